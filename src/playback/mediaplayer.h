@@ -1,0 +1,86 @@
+#pragma once
+// MediaPlayer1: the program's one sound device, a small widget whose
+// button bar (Play, Pause, Stop) is never seen but takes keyboard focus.
+// The media layer (GStreamer) stays behind this class: callers know
+// Open, Play, Position..., never a pipeline.
+
+#include <QWidget>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
+enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+
+using TMPBtnClickEvent = std::function<void(QObject *Sender, TMPBtnType Button, bool &DoDefault)>;
+using TMPPostClickEvent = std::function<void(QObject *Sender, TMPBtnType Button)>;
+
+class MediaDevice;
+
+class TMediaPlayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMediaPlayer(QWidget *parent = nullptr);
+    ~TMediaPlayer() override;
+
+    // The file the next Open opens; written directly by the program.
+    QString FileName;
+    bool AutoOpen = false;
+    bool AutoRewind = true;
+    TMPBtnClickEvent OnClick;
+    TMPPostClickEvent OnPostClick;
+
+    // Called once the owning window has loaded: opens FileName when AutoOpen is set.
+    void Loaded();
+
+    void Open();
+    void Close();
+    void Play();
+    void Stop();
+    void Pause();
+    void Step();
+    void Back();
+    void Rewind();
+    // Milliseconds. Position and Mode never raise.
+    int32_t Position();
+    int32_t Length();
+    TMPModes Mode();
+
+    bool DeviceOpen() const;
+    int32_t StepSize() const { return stepSize_; }
+    bool HasVideo() const { return hasVideo_; }
+    bool CanEject() const { return canEject_; }
+    // Code of the most recent media command, 0 for success, and its text.
+    int Error() const { return error_; }
+    QString ErrorMessage() const { return errorMessage_; }
+
+    // Button bar: the button under the focus mark, and a press on it.
+    TMPBtnType FocusedButton() const { return focused_; }
+    void Press(TMPBtnType button);
+
+    // The audio sink used by pipelines made from now on, as a gst-launch
+    // description ("autoaudiosink" by default; tests use a silent
+    // real-time "fakesink sync=true").
+    static void setAudioSink(const QString &description);
+    // Longest time Open waits for a file to become ready to play.
+    static void setOpenTimeoutMs(int milliseconds);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+
+private:
+    void checkOpen() const;
+    void setError(int code, const QString &text);
+
+    std::unique_ptr<MediaDevice> device_;
+    int32_t stepSize_ = 0;
+    bool hasVideo_ = false;
+    bool canEject_ = false;
+    int error_ = 0;
+    QString errorMessage_;
+    TMPBtnType focused_ = TMPBtnType::btPlay;
+};
