@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Lumetra
+# need, when they are missing. Safe to run any number of times.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ pkg-config qt6-base-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev
+  # run: decoders, audio output, the command-line tool that makes test media
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
+  gstreamer1.0-tools
+  # the faces that stand in for "MS Sans Serif" and "MS Serif", with Cyrillic
+  fonts-dejavu-core
+  # end-to-end tests and benchmarks: virtual X server, window manager, X tools
+  xvfb xauth x11-utils openbox wmctrl xdotool imagemagick
+)
+
+log() { printf '[setup] %s\n' "$*"; }
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [[ "$status" != "install ok installed" ]]; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  log "all ${#packages[@]} packages present"
+  exit 0
+fi
+
+log "missing: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { log "not root and no sudo: install them by hand"; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+log "apt-get update"
+"${sudo[@]}" apt-get update -q
+log "apt-get install ${missing[*]}"
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+log "done"

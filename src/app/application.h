@@ -1,0 +1,70 @@
+#pragma once
+// The application object: title, main window, message loop, activation
+// tracking and the exception handler with its error box.
+
+#include "toolkit/form.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <vector>
+
+class QWindow;
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication();
+    ~TApplication() override;
+
+    QString Title;
+    TForm *MainForm() const { return mainForm_; }
+
+    // Makes a window into `reference`: the reference is set before the
+    // window's contents load; a failure while loading destroys the window,
+    // resets the reference and leaves through the caller.
+    template <class T>
+    void CreateForm(T *&reference);
+
+    // Shows the main window and runs the loop until the main window closes.
+    int Run();
+    // Destroys the windows, last made first.
+    void DestroyForms();
+
+    // The error box for an exception that escaped a handler.
+    void ShowException(const std::exception &e);
+    static QString ErrorBoxText(const QString &message);
+
+private:
+    void adopt(TForm *form);
+    void onFocusWindowChanged(QWindow *window);
+
+    TForm *mainForm_ = nullptr;
+    std::vector<QPointer<TForm>> forms_;
+    QPointer<QWindow> lastFocus_;
+    bool anyFocusYet_ = false;
+};
+
+extern TApplication *Application;
+
+template <class T>
+void TApplication::CreateForm(T *&reference)
+{
+    auto *form = new T();
+    reference = form;
+    try {
+        form->LoadDefinition();
+        form->Loaded();
+    } catch (...) {
+        reference = nullptr;
+        delete form;
+        throw;
+    }
+    adopt(form);
+}
+
+// The text of the box shown when start-up itself fails.
+QString fatalErrorText(const std::exception &e);
+// Shows that box with no owner window and waits for OK.
+void showFatalError(const std::exception &e);

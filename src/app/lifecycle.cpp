@@ -1,0 +1,7 @@
+#include "application.h"
+#include "skin/form1.h"
+
+void TForm1::FormCreate(TObject *)
+{
+    Application->Title = Form1->Caption();
+}

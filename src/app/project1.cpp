@@ -1,0 +1,31 @@
+#include "project1.h"
+
+#include "application.h"
+#include "form2.h"
+#include "skin/form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int Project1()
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.ico")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    TApplication application;
+    Application->Title = QStringLiteral("Lumetra");
+    try {
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+    } catch (const std::exception &e) {
+        // Whatever was made is gone already; no window was ever shown.
+        application.DestroyForms();
+        Form2 = nullptr;
+        showFatalError(e);
+        return 1;
+    }
+    Application->Run();
+    application.DestroyForms();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    return 0;
+}

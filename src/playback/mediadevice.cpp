@@ -1,0 +1,483 @@
+#include "mediadevice.h"
+
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <sys/stat.h>
+
+#include <gst/gst.h>
+
+namespace {
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+struct MessageUnref {
+    void operator()(GstMessage *message) const { gst_message_unref(message); }
+};
+struct ErrorFree {
+    void operator()(GError *error) const { g_error_free(error); }
+};
+struct TagListUnref {
+    void operator()(GstTagList *tags) const { gst_tag_list_unref(tags); }
+};
+struct CharFree {
+    void operator()(gchar *text) const { g_free(text); }
+};
+using ElementPtr = std::unique_ptr<GstElement, ObjectUnref>;
+using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using CharPtr = std::unique_ptr<gchar, CharFree>;
+
+QString &audioSinkDescription()
+{
+    static QString description = QStringLiteral("autoaudiosink");
+    return description;
+}
+
+std::chrono::milliseconds &openTimeout()
+{
+    static std::chrono::milliseconds timeout{5000};
+    return timeout;
+}
+
+GstClockTime openTimeoutClock()
+{
+    return GstClockTime(openTimeout().count()) * GST_MSECOND;
+}
+
+void initOnce()
+{
+    static const bool initialized = [] {
+        gst_init(nullptr, nullptr);
+        return true;
+    }();
+    (void)initialized;
+}
+
+// An element we own outright: factories hand out floating references,
+// which a bin would otherwise take over behind our back.
+ElementPtr owned(GstElement *element)
+{
+    return ElementPtr(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+}
+
+int32_t toMs(gint64 nanoseconds)
+{
+    return int32_t(std::clamp<gint64>(nanoseconds / GST_MSECOND, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// GStreamer's codes start at 1 in each domain; keep the domains apart.
+int errorCode(const GError *error)
+{
+    if (error->domain == GST_CORE_ERROR)
+        return 100 + error->code;
+    if (error->domain == GST_LIBRARY_ERROR)
+        return 200 + error->code;
+    if (error->domain == GST_RESOURCE_ERROR)
+        return 300 + error->code;
+    if (error->domain == GST_STREAM_ERROR)
+        return 400 + error->code;
+    return error->code > 0 && error->code < 100 ? error->code : MediaErrorCode::Unknown;
+}
+
+MediaError errorFrom(const GError *error)
+{
+    if (!error || !error->message || !*error->message)
+        return {MediaErrorCode::Unknown, QStringLiteral("Unknown error code")};
+    return {errorCode(error), QString::fromUtf8(error->message)};
+}
+
+MediaError errorFrom(GstMessage *message)
+{
+    GError *raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorPtr error(raw);
+    return errorFrom(error.get());
+}
+
+// A FIFO blocks the file source for good inside the state change, and a
+// device is no media file: refuse them before GStreamer sees them. A
+// missing path or a folder goes on, and GStreamer names the problem.
+bool isRefusedKind(const QByteArray &path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+void MediaDevice::setAudioSink(const QString &description)
+{
+    audioSinkDescription() = description;
+}
+
+void MediaDevice::setOpenTimeout(std::chrono::milliseconds timeout)
+{
+    openTimeout() = timeout;
+}
+
+void MediaDevice::PipelineDeleter::operator()(GstElement *pipeline) const
+{
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
+void MediaDevice::BusDeleter::operator()(GstBus *bus) const
+{
+    gst_object_unref(bus);
+}
+
+MediaDevice::MediaDevice() = default;
+
+MediaDevice::~MediaDevice()
+{
+    teardown();
+}
+
+void MediaDevice::teardown()
+{
+    bus_.reset();
+    pipeline_.reset();
+}
+
+bool MediaDevice::open(const QString &path)
+{
+    teardown();
+    path_ = path;
+    error_ = {};
+    endOfStream_ = failed_ = false;
+    failure_ = {};
+    state_ = MediaState::Stopped;
+    lastPositionMs_ = durationMs_ = 0;
+    videoStreams_ = 0;
+    return load();
+}
+
+// Builds the pipeline for path_ and waits until it stands prerolled at the
+// start; on failure nothing is held.
+bool MediaDevice::load()
+{
+    if (isRefusedKind(QFile::encodeName(path_))) {
+        fail(MediaErrorCode::NotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(path_));
+        return false;
+    }
+    initOnce();
+    if (!buildPipeline() || !waitUntilPrerolled()) {
+        teardown();
+        return false;
+    }
+    queryDuration();
+    if (durationMs_ == 0)
+        estimateDuration();
+    g_object_get(pipeline_.get(), "n-video", &videoStreams_, nullptr);
+    return true;
+}
+
+bool MediaDevice::buildPipeline()
+{
+    GError *rawError = nullptr;
+    CharPtr uri(gst_filename_to_uri(QFile::encodeName(path_).constData(), &rawError));
+    if (!uri) {
+        error_ = errorFrom(ErrorPtr(rawError).get());
+        return false;
+    }
+    ElementPtr audioSink = owned(gst_parse_bin_from_description(
+        audioSinkDescription().toUtf8().constData(), TRUE, &rawError));
+    ErrorPtr sinkError(rawError);
+    // The video sink is a fakesink so that a file with pictures never opens
+    // a window; playbin still counts its video streams.
+    ElementPtr videoSink = owned(gst_element_factory_make("fakesink", nullptr));
+    ElementPtr playbin = owned(gst_element_factory_make("playbin", nullptr));
+    if (!audioSink) {
+        fail(MediaErrorCode::MissingElement, errorFrom(sinkError.get()).text);
+        return false;
+    }
+    if (!videoSink || !playbin) {
+        fail(MediaErrorCode::MissingElement, QStringLiteral("The GStreamer elements playbin and fakesink are needed."));
+        return false;
+    }
+    g_object_set(videoSink.get(), "sync", TRUE, nullptr);
+    g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", audioSink.get(),
+                 "video-sink", videoSink.get(), nullptr);
+    pipeline_.reset(playbin.release());
+    bus_.reset(gst_element_get_bus(pipeline_.get()));
+    return true;
+}
+
+bool MediaDevice::waitUntilPrerolled()
+{
+    const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        failFromBus();
+        return false;
+    }
+    if (change != GST_STATE_CHANGE_ASYNC)
+        return true;
+    MessagePtr message(gst_bus_timed_pop_filtered(
+        bus_.get(), openTimeoutClock(),
+        GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+    if (!message) {
+        fail(MediaErrorCode::OpenTimedOut,
+             QStringLiteral("The file was not ready to play within %1 ms.").arg(openTimeout().count()));
+        return false;
+    }
+    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+        error_ = errorFrom(message.get());
+        return false;
+    }
+    return true;
+}
+
+// A device halted by a playback error answers every command with that
+// error until it plays again.
+void MediaDevice::beginCommand()
+{
+    error_ = failed_ ? failure_ : MediaError{};
+    drainBus();
+}
+
+void MediaDevice::drainBus()
+{
+    // A handler may tear the pipeline down, and its bus with it.
+    while (bus_) {
+        MessagePtr message(gst_bus_pop(bus_.get()));
+        if (!message)
+            break;
+        handleMessage(message.get());
+    }
+}
+
+void MediaDevice::handleMessage(GstMessage *message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        onEndOfStream();
+        break;
+    case GST_MESSAGE_ERROR:
+        onError(message);
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        onDurationChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+// The file stays stopped at its end until something moves it; from now on
+// the position is the length exactly, whatever the sinks would report.
+void MediaDevice::onEndOfStream()
+{
+    endOfStream_ = true;
+    state_ = MediaState::Stopped;
+    gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+}
+
+// Nothing flows after an error, and the messages that follow it only
+// repeat it: drop the pipeline at once (silence), keep the position, and
+// let the next play build a new pipeline there.
+void MediaDevice::onError(GstMessage *message)
+{
+    lastPositionMs_ = currentPositionMs();
+    failure_ = error_ = errorFrom(message);
+    failed_ = true;
+    endOfStream_ = false;
+    state_ = MediaState::Stopped;
+    teardown();
+}
+
+void MediaDevice::onDurationChanged()
+{
+    queryDuration();
+}
+
+void MediaDevice::queryDuration()
+{
+    gint64 nanoseconds = 0;
+    if (gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &nanoseconds) && nanoseconds >= 0)
+        durationMs_ = toMs(nanoseconds);
+}
+
+// An MP3 without a Xing or Info header tells its length only after some
+// seconds of playing, when the parser has counted enough frames and
+// estimates it from the size and the bit rate. Make that same estimate
+// now, so that the length (and the step size made from it) is there
+// right after the open.
+void MediaDevice::estimateDuration()
+{
+    GstTagList *rawTags = nullptr;
+    g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &rawTags);
+    std::unique_ptr<GstTagList, TagListUnref> tags(rawTags);
+    guint bitsPerSecond = 0;
+    if (!tags || (!gst_tag_list_get_uint(tags.get(), GST_TAG_NOMINAL_BITRATE, &bitsPerSecond)
+                  && !gst_tag_list_get_uint(tags.get(), GST_TAG_BITRATE, &bitsPerSecond)))
+        return;
+    struct stat info {};
+    if (bitsPerSecond == 0 || ::stat(QFile::encodeName(path_).constData(), &info) != 0)
+        return;
+    durationMs_ = clampToFile(gint64(info.st_size) * 8 * 1000 / bitsPerSecond);
+}
+
+void MediaDevice::play()
+{
+    beginCommand();
+    if (failed_ && !restart())
+        return;
+    if (!pipeline_)
+        return;
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        failFromBus();
+        return;
+    }
+    state_ = MediaState::Playing;
+}
+
+// After a playback error: a new pipeline, moved to where the old one failed.
+bool MediaDevice::restart()
+{
+    error_ = {};
+    if (!load()) {
+        failure_ = error_;
+        return false;
+    }
+    failed_ = false;
+    if (lastPositionMs_ > 0)
+        seekInternal(lastPositionMs_);
+    return error_.code == MediaErrorCode::None;
+}
+
+void MediaDevice::stop()
+{
+    beginCommand();
+    halt();
+    state_ = MediaState::Stopped;
+}
+
+void MediaDevice::pause()
+{
+    beginCommand();
+    halt();
+    state_ = MediaState::Paused;
+}
+
+// PAUSED keeps the position: a later PLAYING goes on from the same buffer.
+void MediaDevice::halt()
+{
+    if (!pipeline_)
+        return;
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        failFromBus();
+        return;
+    }
+    waitForState();
+}
+
+bool MediaDevice::waitForState()
+{
+    const GstStateChangeReturn result =
+        gst_element_get_state(pipeline_.get(), nullptr, nullptr, openTimeoutClock());
+    if (result == GST_STATE_CHANGE_FAILURE) {
+        failFromBus();
+        return false;
+    }
+    if (result == GST_STATE_CHANGE_ASYNC) {
+        fail(MediaErrorCode::StateChangeTimedOut,
+             QStringLiteral("The media did not respond within %1 ms.").arg(openTimeout().count()));
+        return false;
+    }
+    return true;
+}
+
+void MediaDevice::seekTo(int32_t position_ms)
+{
+    beginCommand();
+    seekInternal(position_ms);
+}
+
+void MediaDevice::stepBy(int32_t delta_ms)
+{
+    beginCommand();
+    seekInternal(clampToFile(gint64(currentPositionMs()) + delta_ms));
+}
+
+int32_t MediaDevice::clampToFile(int64_t position_ms) const
+{
+    const int64_t end = durationMs_ > 0 ? durationMs_ : std::numeric_limits<int32_t>::max();
+    return int32_t(std::clamp<int64_t>(position_ms, 0, end));
+}
+
+void MediaDevice::seekInternal(int32_t position_ms)
+{
+    const int32_t target = clampToFile(position_ms);
+    state_ = MediaState::Stopped;
+    endOfStream_ = false;
+    lastPositionMs_ = target;
+    // A failed device has no pipeline: the next play starts at the target.
+    if (failed_ || !pipeline_)
+        return;
+    halt();
+    // Messages of the playing before the halt (a late end of stream) must
+    // not be taken for results of the seek.
+    drainBus();
+    if (failed_) {
+        lastPositionMs_ = target;
+        return;
+    }
+    endOfStream_ = false;
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME, flags, gint64(target) * GST_MSECOND)) {
+        fail(MediaErrorCode::SeekFailed, QStringLiteral("The media could not be moved to %1 ms.").arg(target));
+        return;
+    }
+    waitForState();
+}
+
+int32_t MediaDevice::positionMs()
+{
+    beginCommand();
+    return currentPositionMs();
+}
+
+int32_t MediaDevice::currentPositionMs()
+{
+    if (endOfStream_)
+        return durationMs_;
+    if (failed_ || !pipeline_)
+        return lastPositionMs_;
+    gint64 nanoseconds = 0;
+    if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0) {
+        fail(MediaErrorCode::QueryFailed, QStringLiteral("The position of the media could not be determined."));
+        return lastPositionMs_;
+    }
+    lastPositionMs_ = clampToFile(toMs(nanoseconds));
+    return lastPositionMs_;
+}
+
+int32_t MediaDevice::durationMs()
+{
+    beginCommand();
+    return durationMs_;
+}
+
+MediaState MediaDevice::state()
+{
+    beginCommand();
+    return endOfStream_ || failed_ ? MediaState::Stopped : state_;
+}
+
+// The reason of a failed state change is an error message on the bus.
+void MediaDevice::failFromBus()
+{
+    MessagePtr message;
+    if (bus_)
+        message.reset(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+    error_ = message ? errorFrom(message.get()) : errorFrom(static_cast<const GError *>(nullptr));
+}
+
+void MediaDevice::fail(int code, const QString &text)
+{
+    error_ = {code, text};
+}

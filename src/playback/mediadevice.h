@@ -1,0 +1,114 @@
+#pragma once
+// One media file behind one GStreamer playbin: the only code that talks to
+// GStreamer. Everything is synchronous and on the caller's thread: the bus
+// is read whenever the device is asked something, so an error or the end
+// of the stream is noticed by the next command and never thrown from GLib.
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+// Codes of our own failures; GStreamer's own codes stay below 1000.
+namespace MediaErrorCode {
+constexpr int None = 0;
+constexpr int NotRegularFile = 1001;
+constexpr int OpenTimedOut = 1002;
+constexpr int Unknown = 1003;
+constexpr int QueryFailed = 1004;
+constexpr int SeekFailed = 1005;
+constexpr int StateChangeTimedOut = 1006;
+constexpr int MissingElement = 1007;
+constexpr int NoDevice = 1008;
+}
+
+struct MediaError {
+    int code = MediaErrorCode::None;
+    QString text;
+};
+
+enum class MediaState { Stopped, Playing, Paused };
+
+class MediaDevice {
+public:
+    // Audio sink of the pipelines made from now on, as a gst-launch description.
+    static void setAudioSink(const QString &description);
+    // Longest wait for a file to become ready to play (also bounds the
+    // wait after a stop or a seek).
+    static void setOpenTimeout(std::chrono::milliseconds timeout);
+
+    MediaDevice();
+    ~MediaDevice();
+    MediaDevice(const MediaDevice &) = delete;
+    MediaDevice &operator=(const MediaDevice &) = delete;
+
+    // Opens the file and waits until it stands prerolled at its start.
+    // On failure the reason is in lastError() and nothing is held.
+    bool open(const QString &path);
+
+    // Plays on from where the file stands and returns at once.
+    void play();
+    // Halts where it is; stop() and pause() differ only in the state they report.
+    void stop();
+    void pause();
+    // Halts, then moves to the position (clamped to the file) and waits there.
+    void seekTo(int32_t position_ms);
+    void stepBy(int32_t delta_ms);
+
+    int32_t positionMs();
+    int32_t durationMs();
+    MediaState state();
+    int videoStreams() const { return videoStreams_; }
+
+    // Outcome of the most recent command. After an error during playback
+    // every command reports that error, until play starts again.
+    const MediaError &lastError() const { return error_; }
+
+private:
+    struct PipelineDeleter {
+        void operator()(GstElement *pipeline) const;
+    };
+    struct BusDeleter {
+        void operator()(GstBus *bus) const;
+    };
+
+    void beginCommand();
+    void drainBus();
+    void handleMessage(GstMessage *message);
+    void onEndOfStream();
+    void onError(GstMessage *message);
+    void onDurationChanged();
+
+    bool load();
+    bool buildPipeline();
+    bool waitUntilPrerolled();
+    bool restart();
+    void halt();
+    bool waitForState();
+    void seekInternal(int32_t position_ms);
+    int32_t clampToFile(int64_t position_ms) const;
+    int32_t currentPositionMs();
+    void queryDuration();
+    void estimateDuration();
+    void failFromBus();
+    void fail(int code, const QString &text);
+    void teardown();
+
+    QString path_;
+    std::unique_ptr<GstElement, PipelineDeleter> pipeline_;
+    std::unique_ptr<GstBus, BusDeleter> bus_;
+    MediaError error_;
+    MediaError failure_;
+    MediaState state_ = MediaState::Stopped;
+    bool endOfStream_ = false;
+    // Set by an error during playback: the pipeline is gone, the position
+    // frozen, and the next play builds a new one there.
+    bool failed_ = false;
+    int32_t durationMs_ = 0;
+    int32_t lastPositionMs_ = 0;
+    int videoStreams_ = 0;
+};

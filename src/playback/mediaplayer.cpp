@@ -1,0 +1,295 @@
+#include "mediaplayer.h"
+
+#include "mediadevice.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/exceptions.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <array>
+
+namespace {
+
+const QString noDeviceMessage = QStringLiteral("No MCI device open");
+
+// The buttons the bar draws, in order; btEject lies after them, unseen.
+constexpr std::array shownButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    resize(85, 20);
+}
+
+// Closing silences whatever still plays.
+TMediaPlayer::~TMediaPlayer()
+{
+    Close();
+}
+
+void TMediaPlayer::setAudioSink(const QString &description)
+{
+    MediaDevice::setAudioSink(description);
+}
+
+void TMediaPlayer::setOpenTimeoutMs(int milliseconds)
+{
+    MediaDevice::setOpenTimeout(std::chrono::milliseconds(milliseconds));
+}
+
+bool TMediaPlayer::DeviceOpen() const
+{
+    return device_ != nullptr;
+}
+
+void TMediaPlayer::checkOpen() const
+{
+    if (!device_)
+        throw EMCIDeviceError(noDeviceMessage);
+}
+
+void TMediaPlayer::setError(int code, const QString &text)
+{
+    error_ = code;
+    errorMessage_ = text;
+}
+
+void TMediaPlayer::Loaded()
+{
+    if (AutoOpen)
+        Open();
+}
+
+void TMediaPlayer::Open()
+{
+    Close();
+    auto device = std::make_unique<MediaDevice>();
+    const bool opened = device->open(FileName);
+    setError(device->lastError().code, device->lastError().text);
+    if (!opened)
+        throw EMCIDeviceError(errorMessage_);
+    device_ = std::move(device);
+    stepSize_ = device_->durationMs() / 10;
+    hasVideo_ = device_->videoStreams() > 0;
+    // Files have no door to open.
+    canEject_ = false;
+}
+
+// Tearing a pipeline down does not fail, so the device is always gone after.
+void TMediaPlayer::Close()
+{
+    if (!device_)
+        return;
+    device_.reset();
+    setError(0, QString());
+}
+
+void TMediaPlayer::Play()
+{
+    checkOpen();
+    if (AutoRewind && Position() == Length())
+        Rewind();
+    device_->play();
+    setError(device_->lastError().code, device_->lastError().text);
+}
+
+void TMediaPlayer::Stop()
+{
+    checkOpen();
+    device_->stop();
+    setError(device_->lastError().code, device_->lastError().text);
+}
+
+// Pauses only what plays and resumes only what it paused: a file halted
+// by Stop stays halted.
+void TMediaPlayer::Pause()
+{
+    checkOpen();
+    const TMPModes mode = Mode();
+    if (mode == TMPModes::mpPlaying) {
+        device_->pause();
+        setError(device_->lastError().code, device_->lastError().text);
+    } else if (mode == TMPModes::mpPaused) {
+        device_->play();
+        setError(device_->lastError().code, device_->lastError().text);
+        if (error_ != 0)
+            Play();
+    }
+}
+
+// Stepping moves by whole steps through pictures: a file without them
+// stays as it is.
+void TMediaPlayer::Step()
+{
+    checkOpen();
+    if (!hasVideo_)
+        return;
+    if (AutoRewind && Position() == Length())
+        Rewind();
+    device_->stepBy(stepSize_);
+    setError(device_->lastError().code, device_->lastError().text);
+}
+
+void TMediaPlayer::Back()
+{
+    checkOpen();
+    if (!hasVideo_)
+        return;
+    device_->stepBy(-stepSize_);
+    setError(device_->lastError().code, device_->lastError().text);
+}
+
+// Leaves the last error as it was, whatever the seek answers.
+void TMediaPlayer::Rewind()
+{
+    checkOpen();
+    device_->seekTo(0);
+}
+
+int32_t TMediaPlayer::Position()
+{
+    if (!device_) {
+        setError(MediaErrorCode::NoDevice, noDeviceMessage);
+        return 0;
+    }
+    const int32_t position = device_->positionMs();
+    setError(device_->lastError().code, device_->lastError().text);
+    return position;
+}
+
+int32_t TMediaPlayer::Length()
+{
+    checkOpen();
+    const int32_t length = device_->durationMs();
+    setError(device_->lastError().code, device_->lastError().text);
+    return length;
+}
+
+TMPModes TMediaPlayer::Mode()
+{
+    if (!device_) {
+        setError(MediaErrorCode::NoDevice, noDeviceMessage);
+        return TMPModes::mpNotReady;
+    }
+    const MediaState state = device_->state();
+    setError(device_->lastError().code, device_->lastError().text);
+    switch (state) {
+    case MediaState::Playing:
+        return TMPModes::mpPlaying;
+    case MediaState::Paused:
+        return TMPModes::mpPaused;
+    case MediaState::Stopped:
+        break;
+    }
+    return TMPModes::mpStopped;
+}
+
+void TMediaPlayer::Press(TMPBtnType button)
+{
+    bool doDefault = true;
+    if (OnClick)
+        OnClick(this, button, doDefault);
+    if (!doDefault)
+        return;
+    switch (button) {
+    case TMPBtnType::btPlay:
+        Play();
+        break;
+    case TMPBtnType::btPause:
+        Pause();
+        break;
+    case TMPBtnType::btStop:
+        Stop();
+        break;
+    case TMPBtnType::btStep:
+        Step();
+        break;
+    case TMPBtnType::btBack:
+        Back();
+        break;
+    case TMPBtnType::btPrev:
+        Rewind();
+        break;
+    case TMPBtnType::btNext:
+        // A file is one track: the next one starts where it ends.
+        checkOpen();
+        device_->seekTo(device_->durationMs());
+        break;
+    case TMPBtnType::btRecord:
+    case TMPBtnType::btEject:
+        // A file records nothing and has no door to open.
+        checkOpen();
+        break;
+    }
+    if (OnPostClick)
+        OnPostClick(this, button);
+}
+
+void TMediaPlayer::keyPressEvent(QKeyEvent *event)
+{
+    dispatchEvent([&] {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            if (focused_ == TMPBtnType::btEject)
+                focused_ = TMPBtnType::btStop;
+            else if (focused_ == TMPBtnType::btPause)
+                focused_ = TMPBtnType::btPlay;
+            else if (focused_ == TMPBtnType::btStop)
+                focused_ = TMPBtnType::btPause;
+            update();
+            break;
+        case Qt::Key_Right:
+            if (focused_ == TMPBtnType::btPlay)
+                focused_ = TMPBtnType::btPause;
+            else if (focused_ == TMPBtnType::btPause)
+                focused_ = TMPBtnType::btStop;
+            else if (focused_ == TMPBtnType::btStop)
+                focused_ = TMPBtnType::btEject;
+            update();
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            break;
+        case Qt::Key_Space:
+            Press(focused_);
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+        event->accept();
+    });
+}
+
+void TMediaPlayer::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TMediaPlayer::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TMediaPlayer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int buttonWidth = width() / int(shownButtons.size());
+    static const std::array<QString, 3> glyphs{QStringLiteral("\u25B6"), QStringLiteral("\u2016"),
+                                               QStringLiteral("\u25A0")};
+    for (size_t index = 0; index < shownButtons.size(); ++index) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.rect = QRect(int(index) * buttonWidth, 0, buttonWidth, height());
+        option.text = glyphs[index];
+        option.state &= ~QStyle::State_HasFocus;
+        if (hasFocus() && focused_ == shownButtons[index])
+            option.state |= QStyle::State_HasFocus;
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    }
+}

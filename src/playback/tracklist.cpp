@@ -1,0 +1,55 @@
+// The track list: filling it from the track folder and playing a choice.
+#include "foldersearch.h"
+#include "skin/form1.h"
+#include "trackfolder.h"
+
+#include <QSet>
+
+void TForm1::FormActivate(TObject *)
+{
+    MediaPlayer1->Play();
+    // Each activation adds only the names not listed yet, so returning from
+    // the info window repeats nothing while new files still appear.
+    QSet<QString> listed;
+    listed.reserve(ListBox1->Count());
+    for (int i = 0; i < ListBox1->Count(); ++i)
+        listed.insert(ListBox1->ItemText(i));
+    for (const QString &name : findTracks(trackFolder()))
+        if (!listed.contains(name))
+            ListBox1->Append(name);
+}
+
+void TForm1::ListBox1Click(TObject *)
+{
+    // With nothing selected (Backspace in an empty list) there is no track
+    // to play and no look to change.
+    const int index = ListBox1->ItemIndex();
+    if (index < 0)
+        return;
+    ShowPlayingControls();
+    Label1->setCaption(ListBox1->ItemText(index));
+    if (!Label1->Caption().isEmpty()) {
+        MediaPlayer1->FileName = trackFilePrefix() + Label1->Caption();
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+    }
+}
+
+void TForm1::ShowPlayingControls()
+{
+    Form1->Image17->setVisible(true);
+    Form1->Image27->setVisible(true);
+    Form1->Image21->setVisible(true);
+    Form1->Image23->setVisible(true);
+    Form1->Label2->setVisible(true);
+    Form1->Image5->setVisible(true);
+    Form1->Image29->setVisible(false);
+}
+
+void TForm1::MediaPlayer1Click(TObject *, TMPBtnType Button, bool &)
+{
+    if (Button == TMPBtnType::btPlay && !Label1->Caption().isEmpty()) {
+        MediaPlayer1->FileName = trackFilePrefix() + Label1->Caption();
+        MediaPlayer1->Open();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A horizontal progress bar: one-pixel black frame, white interior, filled
+// from the left. It repaints only when the percentage done changes.
+
+#include "control.h"
+
+#include <QColor>
+#include <cstdint>
+
+class TGauge : public TControl {
+    Q_OBJECT
+public:
+    explicit TGauge(QWidget *parent);
+
+    int32_t MinValue() const { return min_; }
+    int32_t MaxValue() const { return max_; }
+    int32_t Progress() const { return progress_; }
+    void setMinValue(int32_t value);
+    void setMaxValue(int32_t value);
+    void setProgress(int32_t value);
+    int32_t PercentDone() const;
+
+    QColor ForeColor{166, 202, 240};
+    QColor BackColor{255, 255, 255};
+
+    // How many redraws have been asked for, so a caller can see that an
+    // unchanged percentage draws nothing.
+    int RedrawCount() const { return redraws_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void redraw();
+    int32_t min_ = 0;
+    int32_t max_ = 100;
+    int32_t progress_ = 0;
+    int redraws_ = 0;
+};

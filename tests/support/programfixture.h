@@ -1,0 +1,50 @@
+#pragma once
+// Starts the program's two windows the way the main block does, on the
+// offscreen platform, with a silent real-time audio sink, in a temporary
+// CD folder: the current directory is <root>/player, so the track folder
+// ../Lumetra/ is <root>/Lumetra.
+
+#include "app/application.h"
+#include "app/form2.h"
+#include "skin/form1.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class ProgramFixture {
+public:
+    ProgramFixture();
+    ~ProgramFixture();
+
+    // The track folder; created empty unless told otherwise.
+    QString trackDir() const { return root_.path() + QStringLiteral("/Lumetra"); }
+    QString playerDir() const { return root_.path() + QStringLiteral("/player"); }
+    // Copies a fixture (by file name in the fixture folder) into the track
+    // folder under `name`; returns its path.
+    QString addTrack(const QString &name, const QString &fixture = QStringLiteral("tone-2s.mp3"));
+    void removeTrackFolder();
+
+    // Makes both windows, shows the main window and waits until it is
+    // active (its activation handler has run).
+    void start();
+
+    // A fixture file's full path.
+    static QString fixture(const QString &name);
+
+private:
+    QTemporaryDir root_;
+    QString previousDir_;
+    std::unique_ptr<TApplication> application_;
+};
+
+// Closes the modal box that the next call opens, after `read` has seen it.
+// Returns a holder for the text and caption the box showed.
+struct BoxSeen {
+    bool shown = false;
+    QString text;
+    QString caption;
+};
+std::shared_ptr<BoxSeen> closeNextBox(int afterMs = 0);
+void stopBoxWatch();

@@ -1,0 +1,254 @@
+// The main window as made from its definition: layout, stacking, anchors,
+// caption and title, the error box and a failed start-up.
+#include "support/programfixture.h"
+
+#include "app/project1.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/exceptions.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { program = std::make_unique<ProgramFixture>(); }
+    void cleanup() { program.reset(); }
+
+    void elementsAtStart_data();
+    void elementsAtStart();
+    void topmostElementUnderPoint_data();
+    void topmostElementUnderPoint();
+    void anchorsFollowClientHeight();
+    void windowCaptionTitleAndFrame();
+    void picturesAreDecoded();
+    void errorBoxText_data();
+    void errorBoxText();
+    void exceptionInHandlerShowsBoxAndProgramGoesOn();
+    void failedStartUpShowsFatalBoxAndExitsWithOne();
+    void closingMainWindowEndsLoopAndClosesPlayer();
+
+private:
+    std::unique_ptr<ProgramFixture> program;
+};
+
+void MainWindowTest::elementsAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+    const auto row = [](const char *name, const char *parent, QRect rect, bool visible) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << rect << visible;
+    };
+    row("Image5", "Form1", {5, -19, 320, 200}, true);
+    row("Image6", "Form1", {0, 5, 5, 532}, true);
+    row("Image2", "Form1", {325, -6, 5, 398}, true);
+    row("Image29", "Form1", {5, -19, 320, 200}, false);
+    row("Image4", "Form1", {0, 0, 329, 5}, true);
+    row("Panel1", "Form1", {0, 320, 330, 66}, true);
+    row("ListBox1", "Form1", {5, 136, 320, 185}, true);
+    row("MediaPlayer1", "Form1", {336, 48, 85, 20}, true);
+    row("Image8", "Panel1", {0, 0, 330, 66}, true);
+    row("Label1", "Panel1", {56, 5, 225, 13}, true);
+    row("Image13", "Panel1", {19, 8, 12, 12}, true);
+    row("Image15", "Panel1", {19, 7, 12, 12}, false);
+    row("Image25", "Panel1", {19, 8, 12, 12}, false);
+    row("Image26", "Panel1", {19, 7, 12, 12}, false);
+    row("Image17", "Panel1", {94, 40, 19, 19}, false);
+    row("Image18", "Panel1", {94, 40, 19, 19}, false);
+    row("Image19", "Panel1", {137, 40, 16, 19}, false);
+    row("Image20", "Panel1", {135, 40, 19, 19}, false);
+    row("Image21", "Panel1", {176, 40, 19, 19}, false);
+    row("Image22", "Panel1", {176, 40, 19, 19}, false);
+    row("Image23", "Panel1", {217, 40, 19, 19}, false);
+    row("Image24", "Panel1", {217, 41, 19, 19}, false);
+    row("Gauge1", "Panel1", {5, 26, 318, 4}, true);
+    row("Image27", "Panel1", {136, 39, 19, 19}, false);
+    row("Image28", "Panel1", {136, 40, 19, 19}, false);
+}
+
+void MainWindowTest::elementsAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    program->start();
+    auto *element = Form1->findChild<QWidget *>(name);
+    QVERIFY(element);
+    QCOMPARE(element->parentWidget()->objectName(), parent);
+    QCOMPARE(element->geometry(), geometry);
+    QCOMPARE(element->isVisibleTo(element->parentWidget()), visible);
+}
+
+void MainWindowTest::topmostElementUnderPoint_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("element");
+    QTest::newRow("top strip over display picture") << QPoint(100, 2) << "Image4";
+    QTest::newRow("top strip over right strip") << QPoint(326, 1) << "Image4";
+    QTest::newRow("left strip") << QPoint(2, 100) << "Image6";
+    QTest::newRow("right strip") << QPoint(327, 100) << "Image2";
+    QTest::newRow("display picture") << QPoint(160, 60) << "Image5";
+    QTest::newRow("track list") << QPoint(160, 200) << "ListBox1";
+    QTest::newRow("list's last row over the panel") << QPoint(160, 320) << "ListBox1";
+    QTest::newRow("panel background") << QPoint(160, 321) << "Image8";
+    QTest::newRow("track label") << QPoint(200, 330) << "Label1";
+    QTest::newRow("mode toggle") << QPoint(25, 334) << "Image13";
+    QTest::newRow("progress bar") << QPoint(160, 347) << "Gauge1";
+    QTest::newRow("hidden Stop slot gives the background") << QPoint(185, 370) << "Image8";
+    QTest::newRow("panel's left bevel") << QPoint(1, 370) << "Image8";
+}
+
+// The element a pointer at `point` reaches: the deepest visible widget,
+// named by its nearest named ancestor (a list's viewport is the list).
+static QString elementAt(QWidget *window, QPoint point)
+{
+    QWidget *hit = window->childAt(point);
+    while (hit && (hit->objectName().isEmpty() || hit->objectName().startsWith(QLatin1String("qt_"))))
+        hit = hit->parentWidget();
+    return hit ? hit->objectName() : QString();
+}
+
+void MainWindowTest::topmostElementUnderPoint()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, element);
+    program->start();
+    QCOMPARE(elementAt(Form1, point), element);
+}
+
+void MainWindowTest::anchorsFollowClientHeight()
+{
+    program->start();
+    for (int clientHeight : {61, 200, 386}) {
+        Form1->setFixedHeight(clientHeight);
+        QCOMPARE(Form1->Panel1->geometry(), QRect(0, clientHeight - 66, 330, 66));
+        QCOMPARE(Form1->Image2->geometry(), QRect(325, -6, 5, clientHeight + 12));
+        QCOMPARE(Form1->ListBox1->geometry(), QRect(5, 136, 320, 185));
+        QCOMPARE(Form1->Image5->geometry(), QRect(5, -19, 320, 200));
+        QCOMPARE(Form1->Gauge1->geometry(), QRect(5, 26, 318, 4));
+    }
+}
+
+void MainWindowTest::windowCaptionTitleAndFrame()
+{
+    program->start();
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(Application->Title, QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(Form1->size(), QSize(329, 386));
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    QCOMPARE(Form1->frameGeometry().topLeft(), QPoint(390, 166));
+    const Qt::WindowFlags flags = Form1->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(Form1->windowType(), Qt::Window);
+    QCOMPARE(Form2->windowType(), Qt::Tool);
+    QCOMPARE(Form2->parentWidget(), Form1);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Player"));
+    QCOMPARE(Form2->size(), QSize(160, 80));
+    QCOMPARE(Form1->ListBox1, QApplication::focusWidget());
+}
+
+void MainWindowTest::picturesAreDecoded()
+{
+    program->start();
+    const QImage panel = Form1->Image8->Picture();
+    QCOMPARE(panel.size(), QSize(330, 66));
+    // The panel is dark grey and its glyph row is lighter than its body.
+    QVERIFY(qGray(panel.pixel(60, 50)) < 110);
+    const QImage frame = Form1->Image4->Picture();
+    QCOMPARE(frame.size(), QSize(200, 5));
+    QVERIFY(qGray(frame.pixel(100, 1)) > qGray(frame.pixel(100, 0)));
+    QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
+}
+
+void MainWindowTest::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ends in period") << "Stream contains no data." << "Stream contains no data.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!";
+    QTest::newRow("parenthesis") << "List index out of bounds (-1)" << "List index out of bounds (-1)";
+    QTest::newRow("space") << "trailing " << "trailing ";
+    QTest::newRow("comma") << "a," << "a,";
+    QTest::newRow("dash") << "a-" << "a-";
+    QTest::newRow("quote") << "\"x\"" << "\"x\"";
+    QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
+    QTest::newRow("digit") << "code 7" << "code 7.";
+    QTest::newRow("question") << "why?" << "why?.";
+    QTest::newRow("slash") << "a/" << "a/.";
+    QTest::newRow("Cyrillic letter") << "Помилка" << "Помилка.";
+}
+
+void MainWindowTest::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    program->start();
+    auto seen = closeNextBox();
+    dispatchEvent([&] { throw EMCIDeviceError(message); });
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text, shown);
+    QCOMPARE(seen->caption, QStringLiteral("Lumetra {П.\\CD}"));
+}
+
+void MainWindowTest::exceptionInHandlerShowsBoxAndProgramGoesOn()
+{
+    program->start();
+    // With no device open, the Play command fails at its first step and
+    // changes nothing of the look.
+    Form1->MediaPlayer1->Close();
+    Form1->Image20->setVisible(true);
+    auto seen = closeNextBox();
+    const QPoint playSlot = Form1->Image20->mapTo(Form1, QPoint(9, 9));
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, playSlot);
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("No MCI device open."));
+    QVERIFY(!Form1->Image27->isVisibleTo(Form1->Panel1));
+    QVERIFY(Form1->Image20->isVisibleTo(Form1->Panel1));
+    // The program goes on: its windows take input again and the timer runs.
+    QVERIFY(Form1->isEnabled());
+    QVERIFY(Form1->Timer1->Enabled());
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
+{
+    program.reset();
+    TForm1::setStartupSoundPath(QStringLiteral("/nonexistent/startup.wav"));
+    auto seen = closeNextBox();
+    const int exitCode = Project1();
+    TForm1::setStartupSoundPath(QString());
+    QCOMPARE(exitCode, 1);
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->caption, QStringLiteral("Application Error"));
+    const QRegularExpression format(QStringLiteral(
+        "^Exception EMCIDeviceError in module tst_mainwindow at [0-9A-F]{8}\\.\\n.+\\.\\n$"));
+    QVERIFY2(format.match(seen->text).hasMatch(), qPrintable(seen->text));
+    QCOMPARE(Form1, nullptr);
+    QCOMPARE(Form2, nullptr);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                            [](QWidget *w) { return w->isVisible(); }));
+}
+
+void MainWindowTest::closingMainWindowEndsLoopAndClosesPlayer()
+{
+    program->start();
+    QVERIFY(Form1->MediaPlayer1->DeviceOpen());
+    QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    QCOMPARE(QApplication::exec(), 0);
+    // The window is still there until the application destroys it, which
+    // stops the timer and closes the player.
+    QVERIFY(Form1);
+    QPointer<TMediaPlayer> player = Form1->MediaPlayer1;
+    program.reset();
+    QVERIFY(player.isNull());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,686 @@
+// The player against real GStreamer, played into a silent sink that runs in
+// real time, on tiny files made at build time.
+
+#include "playback/mediaplayer.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/exceptions.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QMetaEnum>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TMPModes)
+Q_DECLARE_METATYPE(TMPBtnType)
+
+namespace {
+
+const QString noDevice = QStringLiteral("No MCI device open");
+const QString silentSink = QStringLiteral("fakesink sync=true");
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + QLatin1String(name);
+}
+
+// The message of the EMCIDeviceError that the call raises; empty when none.
+template <class F>
+QString raised(F &&call)
+{
+    try {
+        call();
+    } catch (const EMCIDeviceError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+const char *buttonName(TMPBtnType button)
+{
+    static const char *names[] = {"btPlay", "btPause", "btStop", "btNext", "btPrev",
+                                  "btStep", "btBack", "btRecord", "btEject"};
+    return names[int(button)];
+}
+
+const char *modeName(TMPModes mode)
+{
+    static const char *names[] = {"mpNotReady", "mpStopped", "mpPlaying", "mpRecording",
+                                  "mpSeeking", "mpPaused", "mpOpen"};
+    return names[int(mode)];
+}
+
+} // namespace
+
+class TestMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class Start { NoDevice, AtStart, Middle, AtEnd, Playing, Paused };
+    Q_ENUM(Start)
+    enum class Op { Open, Close, Play, Stop, Pause, Step, Back, Rewind, Position, Length, Mode };
+    Q_ENUM(Op)
+    // Where the position stands after an operation, against where it stood before.
+    enum class Where { NoFile, AtZero, Unmoved, Onward, FromStart, HaltedOnward };
+    Q_ENUM(Where)
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void operations_data();
+    void operations();
+    void openFailures_data();
+    void openFailures();
+    void openGivesUpOnAFileThatNeverGetsReady();
+    void openedFile_data();
+    void openedFile();
+    void autoRewind_data();
+    void autoRewind();
+    void stepAndBack_data();
+    void stepAndBack();
+    void playbackErrorIsStoredAndPlayGoesOnFromThere();
+    void destroyingThePlayerSilencesIt();
+    void loaded_data();
+    void loaded();
+    void arrowKeys_data();
+    void arrowKeys();
+    void spacePresses_data();
+    void spacePresses();
+    void tabReachesTheButtonBar();
+
+private:
+    void bringTo(Start start);
+    void expectUnmovedAt(int32_t position);
+    void perform(Op op);
+    void focusBy(const QString &keys);
+
+    std::unique_ptr<TMediaPlayer> player;
+    QStringList log;
+};
+
+void TestMediaPlayer::initTestCase()
+{
+    // GStreamer's messages are compared as written, untranslated.
+    setlocale(LC_MESSAGES, "C");
+    setExceptionHandler([this](const std::exception &error) {
+        log << QStringLiteral("error: ") + exceptionMessage(error);
+    });
+}
+
+void TestMediaPlayer::init()
+{
+    TMediaPlayer::setAudioSink(silentSink);
+    TMediaPlayer::setOpenTimeoutMs(5000);
+    player = std::make_unique<TMediaPlayer>();
+    log.clear();
+}
+
+void TestMediaPlayer::cleanup()
+{
+    player.reset();
+}
+
+// A one-second MP3 in the given state.
+void TestMediaPlayer::bringTo(Start start)
+{
+    player->FileName = fixture("tone-1s.mp3");
+    if (start == Start::NoDevice)
+        return;
+    player->Open();
+    switch (start) {
+    case Start::Middle:
+        player->Play();
+        QTRY_VERIFY(player->Position() >= 300);
+        player->Stop();
+        break;
+    case Start::AtEnd:
+        player->Play();
+        QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
+        QCOMPARE(player->Position(), player->Length());
+        break;
+    case Start::Playing:
+        player->Play();
+        QTRY_VERIFY(player->Position() > 0);
+        break;
+    case Start::Paused:
+        player->Play();
+        QTRY_VERIFY(player->Position() >= 200);
+        player->Pause();
+        break;
+    default:
+        break;
+    }
+}
+
+// Stands at the position and stays there while time passes.
+void TestMediaPlayer::expectUnmovedAt(int32_t position)
+{
+    QCOMPARE(player->Position(), position);
+    QTest::qWait(120);
+    QCOMPARE(player->Position(), position);
+}
+
+void TestMediaPlayer::perform(Op op)
+{
+    switch (op) {
+    case Op::Open: player->Open(); break;
+    case Op::Close: player->Close(); break;
+    case Op::Play: player->Play(); break;
+    case Op::Stop: player->Stop(); break;
+    case Op::Pause: player->Pause(); break;
+    case Op::Step: player->Step(); break;
+    case Op::Back: player->Back(); break;
+    case Op::Rewind: player->Rewind(); break;
+    case Op::Position: player->Position(); break;
+    case Op::Length: player->Length(); break;
+    case Op::Mode: player->Mode(); break;
+    }
+}
+
+void TestMediaPlayer::operations_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("raises");
+    QTest::addColumn<TMPModes>("mode");
+    QTest::addColumn<Where>("where");
+
+    using M = TMPModes;
+    using W = Where;
+    const QString none;
+    struct Row {
+        Start start;
+        Op op;
+        QString raises;
+        M mode;
+        W where;
+    };
+    // Queries change nothing, an audio file does not step, Open and Close
+    // act alike from every state.
+    auto fromState = [&](Start start, M mode, W where, M play, W playWhere, M stop, W stopWhere,
+                         M pause, W pauseWhere) {
+        return std::vector<Row>{
+            {start, Op::Open, none, M::mpStopped, W::AtZero},
+            {start, Op::Close, none, M::mpNotReady, W::NoFile},
+            {start, Op::Play, none, play, playWhere},
+            {start, Op::Stop, none, stop, stopWhere},
+            {start, Op::Pause, none, pause, pauseWhere},
+            {start, Op::Step, none, mode, where},
+            {start, Op::Back, none, mode, where},
+            {start, Op::Rewind, none, M::mpStopped, W::AtZero},
+            {start, Op::Position, none, mode, where},
+            {start, Op::Length, none, mode, where},
+            {start, Op::Mode, none, mode, where},
+        };
+    };
+    std::vector<Row> rows{
+        {Start::NoDevice, Op::Open, none, M::mpStopped, W::AtZero},
+        {Start::NoDevice, Op::Close, none, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Play, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Stop, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Pause, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Step, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Back, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Rewind, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Position, none, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Length, noDevice, M::mpNotReady, W::NoFile},
+        {Start::NoDevice, Op::Mode, none, M::mpNotReady, W::NoFile},
+    };
+    auto add = [&](std::vector<Row> more) { rows.insert(rows.end(), more.begin(), more.end()); };
+    //                          untouched              Play                      Stop                          Pause
+    add(fromState(Start::AtStart, M::mpStopped, W::Unmoved, M::mpPlaying, W::Onward, M::mpStopped, W::Unmoved, M::mpStopped, W::Unmoved));
+    add(fromState(Start::Middle, M::mpStopped, W::Unmoved, M::mpPlaying, W::Onward, M::mpStopped, W::Unmoved, M::mpStopped, W::Unmoved));
+    add(fromState(Start::AtEnd, M::mpStopped, W::Unmoved, M::mpPlaying, W::FromStart, M::mpStopped, W::Unmoved, M::mpStopped, W::Unmoved));
+    add(fromState(Start::Playing, M::mpPlaying, W::Onward, M::mpPlaying, W::Onward, M::mpStopped, W::HaltedOnward, M::mpPaused, W::HaltedOnward));
+    add(fromState(Start::Paused, M::mpPaused, W::Unmoved, M::mpPlaying, W::Onward, M::mpStopped, W::Unmoved, M::mpPlaying, W::Onward));
+
+    const QMetaEnum starts = QMetaEnum::fromType<Start>();
+    const QMetaEnum ops = QMetaEnum::fromType<Op>();
+    for (const Row &row : rows)
+        QTest::addRow("%s, %s", starts.valueToKey(int(row.start)), ops.valueToKey(int(row.op)))
+            << row.start << row.op << row.raises << row.mode << row.where;
+}
+
+void TestMediaPlayer::operations()
+{
+    QFETCH(Start, start);
+    QFETCH(Op, op);
+    QFETCH(QString, raises);
+    QFETCH(TMPModes, mode);
+    QFETCH(Where, where);
+
+    bringTo(start);
+    if (QTest::currentTestFailed())
+        return;
+    const int32_t before = player->Position();
+
+    QCOMPARE(raised([&] { perform(op); }), raises);
+
+    QCOMPARE(player->Mode(), mode);
+    switch (where) {
+    case Where::NoFile:
+        QVERIFY(!player->DeviceOpen());
+        QCOMPARE(raised([&] { player->Length(); }), noDevice);
+        break;
+    case Where::AtZero:
+        expectUnmovedAt(0);
+        break;
+    case Where::Unmoved:
+        expectUnmovedAt(before);
+        break;
+    case Where::HaltedOnward: {
+        const int32_t halted = player->Position();
+        QVERIFY2(halted >= before, qPrintable(QStringLiteral("%1 < %2").arg(halted).arg(before)));
+        expectUnmovedAt(halted);
+        break;
+    }
+    case Where::Onward: {
+        // Goes on from where it stood, not from the start.
+        const int32_t first = player->Position();
+        QVERIFY2(first >= before, qPrintable(QStringLiteral("%1 < %2").arg(first).arg(before)));
+        QTRY_VERIFY(player->Position() > first);
+        break;
+    }
+    case Where::FromStart:
+        QVERIFY(player->Position() < player->Length());
+        QTRY_VERIFY(player->Position() > 0);
+        QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+        break;
+    }
+}
+
+void TestMediaPlayer::openFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    // %1: the name as the player was given it.
+    QTest::newRow("missing") << "missing" << "Resource not found.";
+    QTest::newRow("empty") << "empty" << "Stream contains no data.";
+    QTest::newRow("text") << "text" << "Could not determine type of stream.";
+    QTest::newRow("folder") << "folder" << "\"%1\" is a directory.";
+    QTest::newRow("fifo") << "fifo" << "\"%1\" is not a regular file.";
+    QTest::newRow("socket") << "socket" << "\"%1\" is not a regular file.";
+    QTest::newRow("link to a device") << "device link" << "\"%1\" is not a regular file.";
+}
+
+void TestMediaPlayer::openFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("track.mp3"));
+    const QByteArray localPath = QFile::encodeName(path);
+    if (kind == "empty" || kind == "text") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == "text")
+            file.write("These are words, not sound.\n");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(localPath.constData(), 0600), 0);
+    } else if (kind == "socket") {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(localPath.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, localPath.constData());
+        const int bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::close(socket);
+        QCOMPARE(bound, 0);
+    } else if (kind == "device link") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    const QString expected = message.contains("%1") ? message.arg(path) : message;
+
+    // A failed Open closes what was open before.
+    bringTo(Start::Playing);
+    player->FileName = path;
+    QCOMPARE(raised([&] { player->Open(); }), expected);
+
+    QVERIFY(!player->DeviceOpen());
+    QCOMPARE(player->FileName, path);
+    QVERIFY(player->Error() != 0);
+    QCOMPARE(player->ErrorMessage(), expected);
+    QCOMPARE(raised([&] { player->Position(); }), QString());
+    QCOMPARE(raised([&] { player->Mode(); }), QString());
+    QVERIFY(player->Error() != 0);
+    QCOMPARE(raised([&] { player->Length(); }), noDevice);
+    QCOMPARE(raised([&] { player->Play(); }), noDevice);
+    // The same name is tried again by the next Open.
+    QCOMPARE(raised([&] { player->Open(); }), expected);
+}
+
+void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
+{
+    // A sink that throws everything away never gets the first buffer.
+    TMediaPlayer::setAudioSink(QStringLiteral("valve drop=true ! fakesink"));
+    TMediaPlayer::setOpenTimeoutMs(300);
+    player->FileName = fixture("tone-1s.mp3");
+
+    QCOMPARE(raised([&] { player->Open(); }), QStringLiteral("The file was not ready to play within 300 ms."));
+    QVERIFY(!player->DeviceOpen());
+
+    TMediaPlayer::setAudioSink(silentSink);
+    player->Open();
+    QVERIFY(player->DeviceOpen());
+}
+
+void TestMediaPlayer::openedFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("exactLength");
+    QTest::addColumn<bool>("video");
+
+    // -1: the encoder decides the exact length.
+    QTest::newRow("MP3 with a header") << fixture("tone-1s.mp3") << -1 << false;
+    QTest::newRow("MP3 without a header") << fixture("bare-2s.mp3") << -1 << false;
+    QTest::newRow("WAV") << fixture("tone-1500ms.wav") << 1500 << false;
+    QTest::newRow("WAV shorter than ten steps") << fixture("blip-5ms.wav") << 5 << false;
+    QTest::newRow("Ogg with pictures") << fixture("video-1s.mp3") << 1000 << true;
+}
+
+// Open stands at the start with the length, step size and flags known,
+// and the length holds up to the end of the file.
+void TestMediaPlayer::openedFile()
+{
+    QFETCH(QString, file);
+    QFETCH(int, exactLength);
+    QFETCH(bool, video);
+
+    player->FileName = file;
+    player->Open();
+    const int32_t length = player->Length();
+    if (exactLength >= 0)
+        QCOMPARE(length, exactLength);
+    QVERIFY(length > 0);
+    QCOMPARE(player->StepSize(), length / 10);
+    QCOMPARE(player->HasVideo(), video);
+    QVERIFY(!player->CanEject());
+    QCOMPARE(player->Position(), 0);
+    QCOMPARE(player->Mode(), TMPModes::mpStopped);
+    QCOMPARE(player->Error(), 0);
+
+    player->Play();
+    QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
+    QCOMPARE(player->Length(), length);
+    QCOMPARE(player->Position(), length);
+    QCOMPARE(player->Error(), 0);
+}
+
+void TestMediaPlayer::autoRewind_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("autoRewind");
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<TMPModes>("mode");
+    // In steps from the start; -1: at the end.
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("Play, rewinding") << fixture("tone-1s.mp3") << true << Op::Play << TMPModes::mpPlaying << 0;
+    QTest::newRow("Play, not rewinding") << fixture("tone-1s.mp3") << false << Op::Play << TMPModes::mpStopped << -1;
+    QTest::newRow("Step, rewinding") << fixture("video-1s.mp3") << true << Op::Step << TMPModes::mpStopped << 1;
+    QTest::newRow("Step, not rewinding") << fixture("video-1s.mp3") << false << Op::Step << TMPModes::mpStopped << -1;
+    QTest::newRow("Back never rewinds") << fixture("video-1s.mp3") << true << Op::Back << TMPModes::mpStopped << 9;
+}
+
+// From the end of the file.
+void TestMediaPlayer::autoRewind()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, autoRewind);
+    QFETCH(Op, op);
+    QFETCH(TMPModes, mode);
+    QFETCH(int, steps);
+
+    player->FileName = file;
+    player->AutoRewind = autoRewind;
+    player->Open();
+    player->Play();
+    QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
+    QCOMPARE(player->Position(), player->Length());
+
+    perform(op);
+
+    QCOMPARE(player->Mode(), mode);
+    if (steps < 0)
+        expectUnmovedAt(player->Length());
+    else if (mode == TMPModes::mpPlaying)
+        QVERIFY(player->Position() < player->Length());
+    else
+        expectUnmovedAt(steps * player->StepSize());
+}
+
+void TestMediaPlayer::stepAndBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("ops");
+    // Where the position ends, in steps from the start.
+    QTest::addColumn<int>("steps");
+
+    const QString video = fixture("video-1s.mp3");
+    const QString audio = fixture("tone-1500ms.wav");
+    QTest::newRow("video: Step") << video << QStringList{"Step"} << 1;
+    QTest::newRow("video: Step Step Step") << video << QStringList{"Step", "Step", "Step"} << 3;
+    QTest::newRow("video: Step Step Back") << video << QStringList{"Step", "Step", "Back"} << 1;
+    QTest::newRow("video: Back at the start") << video << QStringList{"Back"} << 0;
+    QTest::newRow("video: eleven Steps stop at the end") << video << QStringList(11, "Step") << 10;
+    QTest::newRow("audio: Step") << audio << QStringList{"Step"} << 0;
+    QTest::newRow("audio: Step Step Back") << audio << QStringList{"Step", "Step", "Back"} << 0;
+}
+
+void TestMediaPlayer::stepAndBack()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, ops);
+    QFETCH(int, steps);
+
+    player->FileName = file;
+    player->AutoRewind = false;
+    player->Open();
+    QVERIFY(player->StepSize() > 0);
+    for (const QString &op : ops)
+        perform(op == "Step" ? Op::Step : Op::Back);
+
+    QCOMPARE(player->Mode(), TMPModes::mpStopped);
+    expectUnmovedAt(std::min(steps * player->StepSize(), player->Length()));
+    QCOMPARE(player->Error(), 0);
+}
+
+void TestMediaPlayer::playbackErrorIsStoredAndPlayGoesOnFromThere()
+{
+    // This sink fails after a few hundred milliseconds of playing.
+    TMediaPlayer::setAudioSink(QStringLiteral("identity error-after=15 ! ") + silentSink);
+    player->FileName = fixture("tone-2s.mp3");
+    player->Open();
+
+    QCOMPARE(raised([&] { player->Play(); }), QString());
+    QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
+    QCOMPARE(player->ErrorMessage(), QStringLiteral("Failed after iterations as requested."));
+    QVERIFY(player->Error() != 0);
+    QVERIFY(player->DeviceOpen());
+    const int32_t failedAt = player->Position();
+    QVERIFY(failedAt > 0 && failedAt < player->Length());
+    expectUnmovedAt(failedAt);
+
+    QCOMPARE(player->ErrorMessage(), QStringLiteral("Failed after iterations as requested."));
+
+    QCOMPARE(raised([&] { player->Play(); }), QString());
+    QCOMPARE(player->Error(), 0);
+    QTRY_VERIFY(player->Position() > failedAt);
+}
+
+void TestMediaPlayer::destroyingThePlayerSilencesIt()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString recording = folder.filePath(QStringLiteral("heard.wav"));
+    // Records what is heard, in real time, as it comes.
+    TMediaPlayer::setAudioSink(
+        QStringLiteral("wavenc ! filesink sync=true buffer-mode=unbuffered location=") + recording);
+    player->FileName = fixture("tone-3s.mp3");
+    player->Open();
+    player->Play();
+    QTRY_VERIFY(QFileInfo(recording).size() > 8000);
+
+    player.reset();
+    const qint64 heard = QFileInfo(recording).size();
+    QTest::qWait(200);
+    QCOMPARE(QFileInfo(recording).size(), heard);
+}
+
+void TestMediaPlayer::loaded_data()
+{
+    QTest::addColumn<bool>("autoOpen");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("raises");
+    QTest::addColumn<bool>("open");
+
+    QTest::newRow("AutoOpen") << true << fixture("tone-1s.mp3") << QString() << true;
+    QTest::newRow("no AutoOpen") << false << fixture("tone-1s.mp3") << QString() << false;
+    QTest::newRow("AutoOpen, missing file") << true << fixture("missing.wav") << "Resource not found." << false;
+}
+
+void TestMediaPlayer::loaded()
+{
+    QFETCH(bool, autoOpen);
+    QFETCH(QString, file);
+    QFETCH(QString, raises);
+    QFETCH(bool, open);
+
+    player->AutoOpen = autoOpen;
+    player->FileName = file;
+    QCOMPARE(raised([&] { player->Loaded(); }), raises);
+    QCOMPARE(player->DeviceOpen(), open);
+    // Nothing plays until asked.
+    QCOMPARE(player->Position(), 0);
+}
+
+void TestMediaPlayer::focusBy(const QString &keys)
+{
+    for (const QString &key : keys.split(' ', Qt::SkipEmptyParts)) {
+        static const QHash<QString, Qt::Key> codes{
+            {"L", Qt::Key_Left}, {"R", Qt::Key_Right}, {"U", Qt::Key_Up}, {"D", Qt::Key_Down}};
+        QTest::keyClick(player.get(), codes.value(key));
+    }
+}
+
+void TestMediaPlayer::arrowKeys_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<TMPBtnType>("focused");
+
+    QTest::newRow("at first") << "" << TMPBtnType::btPlay;
+    QTest::newRow("Left on Play") << "L" << TMPBtnType::btPlay;
+    QTest::newRow("Right") << "R" << TMPBtnType::btPause;
+    QTest::newRow("Right Left") << "R L" << TMPBtnType::btPlay;
+    QTest::newRow("Right twice") << "R R" << TMPBtnType::btStop;
+    QTest::newRow("past Stop to Eject") << "R R R" << TMPBtnType::btEject;
+    QTest::newRow("no further than Eject") << "R R R R" << TMPBtnType::btEject;
+    QTest::newRow("Eject back to Stop") << "R R R L" << TMPBtnType::btStop;
+    QTest::newRow("Up and Down do nothing") << "R U D U" << TMPBtnType::btPause;
+}
+
+void TestMediaPlayer::arrowKeys()
+{
+    QFETCH(QString, keys);
+    QFETCH(TMPBtnType, focused);
+
+    focusBy(keys);
+    QCOMPARE(player->FocusedButton(), focused);
+}
+
+void TestMediaPlayer::spacePresses_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("doDefault");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<TMPModes>("mode");
+
+    using S = Start;
+    using M = TMPModes;
+    // Each event with the mode it saw, which shows the order.
+    QTest::newRow("Play") << S::AtStart << "" << true
+                          << QStringList{"click btPlay mpStopped", "post btPlay mpPlaying"} << M::mpPlaying;
+    QTest::newRow("Play, handler says no") << S::AtStart << "" << false
+                                           << QStringList{"click btPlay mpStopped"} << M::mpStopped;
+    QTest::newRow("Pause while playing") << S::Playing << "R" << true
+                                         << QStringList{"click btPause mpPlaying", "post btPause mpPaused"} << M::mpPaused;
+    QTest::newRow("Pause while paused") << S::Paused << "R" << true
+                                        << QStringList{"click btPause mpPaused", "post btPause mpPlaying"} << M::mpPlaying;
+    QTest::newRow("Pause while stopped") << S::Middle << "R" << true
+                                         << QStringList{"click btPause mpStopped", "post btPause mpStopped"} << M::mpStopped;
+    QTest::newRow("Stop while playing") << S::Playing << "R R" << true
+                                        << QStringList{"click btStop mpPlaying", "post btStop mpStopped"} << M::mpStopped;
+    QTest::newRow("Eject cannot eject") << S::Playing << "R R R" << true
+                                        << QStringList{"click btEject mpPlaying", "post btEject mpPlaying"} << M::mpPlaying;
+    QTest::newRow("Play without a device") << S::NoDevice << "" << true
+                                           << QStringList{"click btPlay mpNotReady", "error: " + noDevice} << M::mpNotReady;
+    QTest::newRow("Eject without a device") << S::NoDevice << "R R R" << true
+                                            << QStringList{"click btEject mpNotReady", "error: " + noDevice} << M::mpNotReady;
+    QTest::newRow("handler says no, without a device") << S::NoDevice << "R R" << false
+                                                       << QStringList{"click btStop mpNotReady"} << M::mpNotReady;
+}
+
+void TestMediaPlayer::spacePresses()
+{
+    QFETCH(Start, start);
+    QFETCH(QString, keys);
+    QFETCH(bool, doDefault);
+    QFETCH(QStringList, events);
+    QFETCH(TMPModes, mode);
+
+    bringTo(start);
+    if (QTest::currentTestFailed())
+        return;
+    player->OnClick = [&](QObject *sender, TMPBtnType button, bool &proceed) {
+        QCOMPARE(sender, player.get());
+        QVERIFY(proceed);
+        log << QStringLiteral("click %1 %2").arg(buttonName(button), modeName(player->Mode()));
+        proceed = doDefault;
+    };
+    player->OnPostClick = [&](QObject *sender, TMPBtnType button) {
+        QCOMPARE(sender, player.get());
+        log << QStringLiteral("post %1 %2").arg(buttonName(button), modeName(player->Mode()));
+    };
+    focusBy(keys);
+
+    QTest::keyClick(player.get(), Qt::Key_Space);
+
+    QCOMPARE(log, events);
+    QCOMPARE(player->Mode(), mode);
+}
+
+void TestMediaPlayer::tabReachesTheButtonBar()
+{
+    QWidget window;
+    auto *list = new QListWidget(&window);
+    player->setParent(&window);
+    // The window must not delete the player that the fixture owns.
+    auto giveBack = qScopeGuard([&] { player->setParent(nullptr); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+
+    QTest::keyClick(list, Qt::Key_Tab);
+    QVERIFY(player->hasFocus());
+    QCOMPARE(player->FocusedButton(), TMPBtnType::btPlay);
+    QTest::keyClick(player.get(), Qt::Key_Tab);
+    QVERIFY(list->hasFocus());
+}
+
+QTEST_MAIN(TestMediaPlayer)
+#include "tst_mediaplayer.moc"
