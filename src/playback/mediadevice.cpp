@@ -368,6 +368,13 @@ void MediaDevice::halt()
 {
     if (!pipeline_)
         return;
+    // Setting PAUSED again on a halted pipeline is not quite a no-op: it
+    // can nudge the reported position by a millisecond.
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_.get(), &current, &pending, 0);
+    if (current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING)
+        return;
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         failFromBus();
         return;

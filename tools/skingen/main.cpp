@@ -50,11 +50,18 @@ void writeIcons(const QString &dir)
 {
     makeDir(dir);
     const QString ico = dir + "/mainicon.ico";
-    writeIco(ico, {48, 32, 24, 16});
-    // The player loads the icon through Qt, so make sure Qt takes all of it.
+    const std::vector<int> sizes{48, 32, 24, 16};
+    writeIco(ico, sizes);
+    // The player loads the icon through Qt, so make sure Qt takes all of it:
+    // twelve images, the four sizes once for each colour depth.
     QImageReader reader(ico);
     if (reader.imageCount() != 12)
         throw std::runtime_error("Qt reads " + std::to_string(reader.imageCount()) + " images from mainicon.ico");
+    for (int i = 0; i < 12; ++i) {
+        const int size = sizes[size_t(i) % sizes.size()];
+        if (!reader.jumpToImage(i) || reader.read().size() != QSize(size, size))
+            throw std::runtime_error("Qt cannot read image " + std::to_string(i) + " of mainicon.ico");
+    }
 
     for (int size : {16, 24, 32, 48, 256}) {
         const QString apps = QString("%1/hicolor/%2x%2/apps").arg(dir).arg(size);

@@ -1,0 +1,344 @@
+// The transport commands and the progress bar, with the real player.
+#include "support/programfixture.h"
+
+#include "playback/progress.h"
+
+#include <QTest>
+#include <limits>
+
+namespace {
+
+bool shown(QWidget *element)
+{
+    return element->isVisibleTo(element->parentWidget());
+}
+
+// A click routed like the user's: to the topmost visible element there.
+void clickAt(QWidget *element)
+{
+    const QPoint centre = element->mapTo(Form1, element->rect().center());
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+}
+
+void chooseTrack(int index)
+{
+    Form1->ListBox1->setItemIndex(index);
+    Form1->ListBox1Click(Form1->ListBox1);
+}
+
+QColor pixel(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+class TransportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { program = std::make_unique<ProgramFixture>(); }
+    void cleanup() { program.reset(); }
+
+    void looksAfterEachCommand_data();
+    void looksAfterEachCommand();
+    void stopThenPlayStartsAtBeginning();
+    void pauseThenPlayContinues();
+    void playedToEndThenPauseThenPlayStartsAgain();
+    void nextAndPreviousRestartTrackWithoutVideo();
+    void nextStepsInOnFileWithVideo();
+    void commandsAfterTrackFileWasDeleted();
+
+    void percentPlayed_data();
+    void percentPlayed();
+    void gaugeClampsAndRedrawsOnlyOnChange();
+    void gaugeDrawing_data();
+    void gaugeDrawing();
+    void barFollowsTrackAndStaysFullAtEnd();
+    void tickWithoutDeviceLeavesBarAndShowsNothing();
+
+private:
+    std::unique_ptr<ProgramFixture> program;
+};
+
+enum Look { Playing, Stopped };
+enum Shown : int { I5 = 1, I29 = 2, I19 = 4, I20 = 8, I27 = 16, I28 = 32 };
+
+static int lookBits()
+{
+    const std::pair<TImage *, int> bits[] = {{Form1->Image5, I5},   {Form1->Image29, I29},
+                                             {Form1->Image19, I19}, {Form1->Image20, I20},
+                                             {Form1->Image27, I27}, {Form1->Image28, I28}};
+    int result = 0;
+    for (auto [image, bit] : bits)
+        if (shown(image))
+            result |= bit;
+    return result;
+}
+
+void TransportTest::looksAfterEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("clickedStaysLit");
+    QTest::newRow("Previous, playing") << "Image18" << int(Playing) << (I5 | I27) << true;
+    QTest::newRow("Previous, stopped") << "Image18" << int(Stopped) << (I5 | I19) << true;
+    QTest::newRow("Play, playing") << "Image20" << int(Playing) << (I5 | I27) << false;
+    QTest::newRow("Play, stopped") << "Image20" << int(Stopped) << (I5 | I27) << false;
+    QTest::newRow("Stop, playing") << "Image22" << int(Playing) << (I29 | I19) << true;
+    QTest::newRow("Stop, stopped") << "Image22" << int(Stopped) << (I29 | I19) << true;
+    QTest::newRow("Next, playing") << "Image24" << int(Playing) << (I5 | I27) << true;
+    QTest::newRow("Next, stopped") << "Image24" << int(Stopped) << (I5 | I19) << true;
+    QTest::newRow("Pause, playing") << "Image28" << int(Playing) << (I29 | I19) << false;
+    QTest::newRow("Pause, stopped") << "Image28" << int(Stopped) << (I29 | I19) << false;
+}
+
+// The command's highlight image is lit, as the pointer lights it, and
+// clicked where the user clicks.
+void TransportTest::looksAfterEachCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(int, from);
+    QFETCH(int, after);
+    QFETCH(bool, clickedStaysLit);
+    program->addTrack(QStringLiteral("song.mp3"));
+    program->start();
+    chooseTrack(0);
+    if (from == Stopped)
+        Form1->Image28Click(Form1->Image28);
+    QCOMPARE(lookBits(), from == Stopped ? (I29 | I19) : (I5 | I27));
+    auto *clicked = Form1->findChild<TImage *>(command);
+    clicked->setVisible(true);
+    auto seen = closeNextBox();
+    // Play lies under the Pause slot in the playing look, out of the
+    // pointer's reach; its handler is called as a click would.
+    if (Form1->childAt(clicked->mapTo(Form1, clicked->rect().center())) == clicked)
+        clickAt(clicked);
+    else
+        clicked->OnClick(clicked);
+    QVERIFY(!seen->shown);
+    QCOMPARE(lookBits() & ~(clicked == Form1->Image20 ? I20 : clicked == Form1->Image28 ? I28 : 0), after);
+    QCOMPARE(shown(clicked), clickedStaysLit);
+    // No command touches the other slots, the label or the list.
+    QVERIFY(shown(Form1->Image17) && shown(Form1->Image21) && shown(Form1->Image23));
+    QCOMPARE(Form1->Label1->Caption(), QStringLiteral("song.mp3"));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
+    QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/song.mp3"));
+}
+
+void TransportTest::stopThenPlayStartsAtBeginning()
+{
+    program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->start();
+    chooseTrack(0);
+    TMediaPlayer *player = Form1->MediaPlayer1;
+    QTRY_VERIFY(player->Position() > 500);
+    Form1->Image22Click(Form1->Image22);
+    QCOMPARE(player->Mode(), TMPModes::mpStopped);
+    QCOMPARE(player->Position(), 0);
+    QTest::qWait(200);
+    QCOMPARE(player->Position(), 0);
+    Form1->Image20Click(Form1->Image20);
+    QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+    QVERIFY(player->Position() < 300);
+}
+
+void TransportTest::pauseThenPlayContinues()
+{
+    program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->start();
+    chooseTrack(0);
+    TMediaPlayer *player = Form1->MediaPlayer1;
+    QTRY_VERIFY(player->Position() > 500);
+    Form1->Image28Click(Form1->Image28);
+    const int32_t paused = player->Position();
+    QVERIFY(paused > 500);
+    QTest::qWait(200);
+    QCOMPARE(player->Position(), paused);
+    Form1->Image20Click(Form1->Image20);
+    QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+    QVERIFY(player->Position() >= paused);
+    QVERIFY(player->Position() < paused + 300);
+}
+
+void TransportTest::playedToEndThenPauseThenPlayStartsAgain()
+{
+    program->addTrack(QStringLiteral("short.mp3"), QStringLiteral("tone-1s.mp3"));
+    program->start();
+    chooseTrack(0);
+    TMediaPlayer *player = Form1->MediaPlayer1;
+    QTRY_VERIFY_WITH_TIMEOUT(player->Mode() == TMPModes::mpStopped, 5000);
+    QCOMPARE(player->Position(), player->Length());
+    // Nothing the device does changes the look.
+    QCOMPARE(lookBits(), I5 | I27);
+    Form1->Image28Click(Form1->Image28);
+    Form1->Image20Click(Form1->Image20);
+    QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+    QVERIFY(player->Position() < 300);
+}
+
+void TransportTest::nextAndPreviousRestartTrackWithoutVideo()
+{
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"));
+    program->start();
+    chooseTrack(0);
+    TMediaPlayer *player = Form1->MediaPlayer1;
+    QVERIFY(!player->HasVideo());
+    for (auto command : {&TForm1::Image24Click, &TForm1::Image18Click}) {
+        QTRY_VERIFY(player->Position() > 500);
+        (Form1->*command)(nullptr);
+        QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+        QVERIFY(player->Position() < 300);
+        QCOMPARE(player->FileName, QStringLiteral("../Lumetra/a.mp3"));
+        QCOMPARE(Form1->Label1->Caption(), QStringLiteral("a.mp3"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
+    }
+}
+
+void TransportTest::nextStepsInOnFileWithVideo()
+{
+    program->addTrack(QStringLiteral("clip.mp3"), QStringLiteral("video-1s.mp3"));
+    program->start();
+    chooseTrack(0);
+    TMediaPlayer *player = Form1->MediaPlayer1;
+    QVERIFY(player->HasVideo());
+    Form1->Image22Click(Form1->Image22);
+    Form1->Image24Click(Form1->Image24);
+    QCOMPARE(player->Mode(), TMPModes::mpPlaying);
+    QVERIFY2(player->Position() >= player->StepSize() - 5,
+             qPrintable(QStringLiteral("%1 < %2").arg(player->Position()).arg(player->StepSize())));
+    // Previous steps back from the start it reopened at, so play begins there.
+    Form1->Image18Click(Form1->Image18);
+    QVERIFY(player->Position() < player->StepSize());
+}
+
+void TransportTest::commandsAfterTrackFileWasDeleted()
+{
+    const QString path = program->addTrack(QStringLiteral("gone.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->start();
+    chooseTrack(0);
+    QVERIFY(QFile::remove(path));
+    auto seen = closeNextBox();
+    Form1->Image22->setVisible(true);
+    clickAt(Form1->Image22);
+    QTRY_VERIFY(seen->shown);
+    QVERIFY(!seen->text.isEmpty());
+    QVERIFY(!Form1->MediaPlayer1->DeviceOpen());
+    QCOMPARE(lookBits(), I5 | I27);
+    seen = closeNextBox();
+    Form1->Image28->setVisible(true);
+    clickAt(Form1->Image28);
+    QTRY_VERIFY(seen->shown);
+    QCOMPARE(seen->text, QStringLiteral("No MCI device open."));
+    QCOMPARE(lookBits(), I5 | I27 | I28);
+}
+
+void TransportTest::percentPlayed_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("half of a long track") << 30000000 << 60000000 << 50;
+    QTest::newRow("12.5 goes down to even") << 1 << 8 << 12;
+    QTest::newRow("13.5 goes up to even") << 27 << 200 << 14;
+    QTest::newRow("0.5 to 0") << 1 << 200 << 0;
+    QTest::newRow("1.5 to 2") << 3 << 200 << 2;
+    QTest::newRow("a third") << 1 << 3 << 33;
+    QTest::newRow("two thirds") << 2 << 3 << 67;
+    QTest::newRow("start") << 0 << 1000 << 0;
+    QTest::newRow("end") << 1000 << 1000 << 100;
+    QTest::newRow("largest position") << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() << 100;
+    QTest::newRow("beyond the length") << 3 << 2 << 150;
+    QTest::newRow("beyond 32 bits") << std::numeric_limits<int>::max() << 1 << std::numeric_limits<int>::max();
+}
+
+void TransportTest::percentPlayed()
+{
+    QFETCH(int, position);
+    QFETCH(int, length);
+    QFETCH(int, percent);
+    QCOMPARE(::percentPlayed(position, length), percent);
+}
+
+void TransportTest::gaugeClampsAndRedrawsOnlyOnChange()
+{
+    TGauge gauge(nullptr);
+    const struct { int set, stored, redraws; } steps[] = {
+        {150, 100, 1}, {100, 100, 1}, {-5, 0, 2}, {0, 0, 2}, {50, 50, 3}, {50, 50, 3}};
+    for (const auto &step : steps) {
+        gauge.setProgress(step.set);
+        QCOMPARE(gauge.Progress(), step.stored);
+        QCOMPARE(gauge.RedrawCount(), step.redraws);
+    }
+    // Limits keep the value inside them and never cross each other.
+    gauge.setMaxValue(40);
+    QCOMPARE(gauge.Progress(), 40);
+    gauge.setMinValue(60);
+    QCOMPARE(gauge.MinValue(), 0);
+    gauge.setMinValue(40);
+    QCOMPARE(gauge.PercentDone(), 0);
+}
+
+void TransportTest::gaugeDrawing_data()
+{
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("lastBlue"); // last sky-blue interior column, 0 for none
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 2;
+    QTest::newRow("50") << 50 << 157;
+    QTest::newRow("99") << 99 << 312;
+    QTest::newRow("100") << 100 << 316;
+}
+
+void TransportTest::gaugeDrawing()
+{
+    QFETCH(int, progress);
+    QFETCH(int, lastBlue);
+    program->start();
+    Form1->Gauge1->setProgress(progress);
+    const QImage bar = Form1->Gauge1->grab().toImage();
+    QCOMPARE(bar.size(), QSize(318, 4));
+    const QColor black(0, 0, 0), white(255, 255, 255), skyBlue(166, 202, 240);
+    for (int x = 0; x < 318; ++x) {
+        QCOMPARE(pixel(bar, x, 0), black);
+        QCOMPARE(pixel(bar, x, 3), black);
+    }
+    for (int y = 1; y <= 2; ++y) {
+        QCOMPARE(pixel(bar, 0, y), black);
+        QCOMPARE(pixel(bar, 317, y), black);
+        for (int x = 1; x <= 316; ++x)
+            QCOMPARE(pixel(bar, x, y), x <= lastBlue ? skyBlue : white);
+    }
+}
+
+void TransportTest::barFollowsTrackAndStaysFullAtEnd()
+{
+    program->addTrack(QStringLiteral("short.mp3"), QStringLiteral("tone-1s.mp3"));
+    program->start();
+    chooseTrack(0);
+    QTRY_VERIFY(Form1->Gauge1->Progress() > 10 && Form1->Gauge1->Progress() < 90);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->Gauge1->Progress(), 100, 5000);
+    // The bar redraws once per percentage at most.
+    QVERIFY(Form1->Gauge1->RedrawCount() <= 2 * 101);
+    // Stop reopens the track at its start: the next tick empties the bar.
+    Form1->Image22Click(Form1->Image22);
+    QTRY_COMPARE(Form1->Gauge1->Progress(), 0);
+}
+
+void TransportTest::tickWithoutDeviceLeavesBarAndShowsNothing()
+{
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->start();
+    chooseTrack(0);
+    QTRY_VERIFY(Form1->Gauge1->Progress() > 5);
+    Form1->MediaPlayer1->Close();
+    const int kept = Form1->Gauge1->Progress();
+    auto seen = closeNextBox();
+    QTest::qWait(350);
+    QVERIFY(!seen->shown);
+    QCOMPARE(Form1->Gauge1->Progress(), kept);
+}
+
+QTEST_MAIN(TransportTest)
+#include "tst_transport.moc"
