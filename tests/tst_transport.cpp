@@ -55,6 +55,7 @@ private slots:
     void gaugeDrawing();
     void barFollowsTrackAndStaysFullAtEnd();
     void tickWithoutDeviceLeavesBarAndShowsNothing();
+    void ticksGoOnWhileErrorBoxIsOpen();
 
 private:
     std::unique_ptr<ProgramFixture> program;
@@ -338,6 +339,31 @@ void TransportTest::tickWithoutDeviceLeavesBarAndShowsNothing()
     QTest::qWait(350);
     QVERIFY(!seen->shown);
     QCOMPARE(Form1->Gauge1->Progress(), kept);
+}
+
+void TransportTest::ticksGoOnWhileErrorBoxIsOpen()
+{
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->start();
+    chooseTrack(0);
+    int atOpen = -1, atClose = -1;
+    QTimer::singleShot(50, [&] { atOpen = Form1->Gauge1->Progress(); });
+    QTimer::singleShot(800, [&] {
+        atClose = Form1->Gauge1->Progress();
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    Form1->MediaPlayer1->Close();
+    Form1->Image28->setVisible(true);
+    // Pause with no device open fails and opens the box; the device is
+    // reopened behind it by a tick-independent timer, so the bar can move.
+    QTimer::singleShot(20, [] {
+        Form1->MediaPlayer1->Open();
+        Form1->MediaPlayer1->Play();
+    });
+    clickAt(Form1->Image28);
+    QVERIFY(atOpen >= 0);
+    QVERIFY2(atClose > atOpen, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
 }
 
 QTEST_MAIN(TransportTest)

@@ -1,0 +1,295 @@
+#!/usr/bin/env bash
+# End-to-end test of the real program on a real X display with a real window
+# manager (openbox, started here unless one already runs):
+#   1. started in a CD folder, lumetra maps one window with the caption
+#      "Lumetra {П.\CD}", a 329 x 386 client area and its outer corner at
+#      390, 166; the skin is drawn (frame strips, display picture, panel);
+#      the close box ends it with exit code 0;
+#   2. without its start-up sound it shows only the "Application Error" box,
+#      and OK ends it with exit code 1.
+#
+# Usage: window_e2e.sh LUMETRA [SCREENSHOT.png]
+# Exits 77 (skipped) when there is no DISPLAY.
+set -uo pipefail
+
+readonly SKIPPED=77
+readonly CAPTION='Lumetra {П.\CD}'
+readonly CLIENT_W=329 CLIENT_H=386
+readonly OUTER_X=390 OUTER_Y=166
+readonly WAIT_SECONDS=30
+
+lumetra=${1:?usage: window_e2e.sh LUMETRA [SCREENSHOT.png]}
+screenshot=${2:-}
+
+log() { printf '[e2e] %s\n' "$*"; }
+fail() { printf '[e2e] FAIL: %s\n' "$*"; exit 1; }
+
+if [[ -z ${DISPLAY:-} ]]; then
+  log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
+  exit $SKIPPED
+fi
+for tool in xdpyinfo xprop xwininfo wmctrl xdotool import convert od openbox gst-launch-1.0; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+done
+[[ -x $lumetra ]] || fail "no executable at $lumetra"
+lumetra=$(realpath "$lumetra")
+xdpyinfo >/dev/null 2>&1 || fail "cannot open display $DISPLAY"
+
+tmp=$(mktemp -d)
+wm_pid=
+app_pids=()
+cleanup() {
+  local p
+  for p in "${app_pids[@]}"; do kill "$p" 2>/dev/null; done
+  if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# --- the window manager -----------------------------------------------------
+
+window_manager_runs() {
+  local check
+  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  [[ $check =~ (0x[0-9a-f]+) ]] && xwininfo -id "${BASH_REMATCH[1]}" >/dev/null 2>&1
+}
+
+if window_manager_runs; then
+  log "a window manager already runs on $DISPLAY"
+else
+  openbox >"$tmp/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do window_manager_runs && break; sleep 0.05; done
+  window_manager_runs || { cat "$tmp/openbox.log"; fail "openbox did not start"; }
+  log "openbox started on $DISPLAY"
+fi
+
+# --- a CD folder: the player's folder beside Lumetra/ with one short track ----
+
+mkdir -p "$tmp/cd/player" "$tmp/cd/Lumetra" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+gst-launch-1.0 -q audiotestsrc num-buffers=10 samplesperbuffer=4410 \
+  ! audio/x-raw,rate=44100,channels=1 ! lamemp3enc ! filesink location="$tmp/cd/Lumetra/tone.mp3" \
+  || fail "could not make the test track"
+
+# No sound card is needed: GStreamer's automatic sink falls back to a silent one.
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime"
+
+# --- helpers ------------------------------------------------------------------
+
+# Starts PROGRAM in the CD's player folder; sets app_pid.
+start_in_cd() {
+  (cd "$tmp/cd/player" && exec "$1") >"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  app_pids+=("$app_pid")
+}
+
+# The managed top-level windows of a process, one "ID TITLE" a line.
+windows_of() {
+  local id desktop pid host title
+  wmctrl -lp | while read -r id desktop pid host title; do
+    [[ $pid == "$1" ]] && printf '%s %s\n' "$id" "$title"
+  done
+}
+
+# Waits until process PID has a viewable window titled TITLE; sets window.
+# Fails at once if the process ends or shows a window titled UNWANTED.
+wait_for_window() {
+  local pid=$1 title=$2 unwanted=$3 deadline=$((SECONDS + WAIT_SECONDS)) id t
+  while ((SECONDS < deadline)); do
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/app.log"; fail "lumetra ended before showing \"$title\""; }
+    while read -r id t; do
+      [[ $t == "$unwanted" ]] && fail "unexpected window \"$t\""
+      if [[ $t == "$title" ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+        window=$id
+        return
+      fi
+    done < <(windows_of "$pid")
+    sleep 0.1
+  done
+  cat "$tmp/app.log"
+  fail "no window \"$title\" within $WAIT_SECONDS s"
+}
+
+# Waits up to 10 s for process PID to end; sets exit_code.
+wait_for_exit() {
+  local pid=$1
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "lumetra still runs 10 s later"
+  wait "$pid"
+  exit_code=$?
+}
+
+# _NET_WM_NAME as the window manager reads it, with xprop's escapes undone.
+window_name() {
+  xprop -id "$1" -notype _NET_WM_NAME | sed -e 's/^_NET_WM_NAME = "//' -e 's/"$//' -e 's/\\\(.\)/\1/g'
+}
+
+xwininfo_field() { xwininfo -id "$1" | sed -n "s/^ *$2: *//p"; }
+
+# --- case 1: normal start, the skin, closing by the close box ----------------
+
+log "case 1: lumetra in a CD folder"
+start_in_cd "$lumetra"
+main_pid=$app_pid
+wait_for_window "$main_pid" "$CAPTION" "Application Error"
+log "window $window mapped"
+
+name=$(window_name "$window")
+[[ $name == "$CAPTION" ]] || fail "caption is \"$name\", expected \"$CAPTION\""
+log "caption \"$name\""
+
+count=$(windows_of "$main_pid" | wc -l)
+((count == 1)) || { windows_of "$main_pid"; fail "$count windows shown at start, expected the main window only"; }
+
+width=$(xwininfo_field "$window" Width)
+height=$(xwininfo_field "$window" Height)
+[[ "$width x $height" == "$CLIENT_W x $CLIENT_H" ]] \
+  || fail "client area is $width x $height, expected $CLIENT_W x $CLIENT_H"
+log "client area $width x $height"
+
+client_x=$(xwininfo_field "$window" 'Absolute upper-left X')
+client_y=$(xwininfo_field "$window" 'Absolute upper-left Y')
+# Frame extents: left, right, top, bottom.
+read -r frame_left _ frame_top _ < <(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+outer_x=$((client_x - frame_left))
+outer_y=$((client_y - frame_top))
+[[ "$outer_x,$outer_y" == "$OUTER_X,$OUTER_Y" ]] \
+  || fail "outer top-left corner at $outer_x,$outer_y, expected $OUTER_X,$OUTER_Y"
+log "outer top-left corner $outer_x,$outer_y (frame top $frame_top)"
+
+sleep 1 # let the first paint reach the screen
+import -window root "$tmp/root.png" || fail "screenshot failed"
+convert "$tmp/root.png" -crop "${CLIENT_W}x${CLIENT_H}+${client_x}+${client_y}" +repage "$tmp/client.png"
+if [[ -n $screenshot ]]; then
+  cp "$tmp/client.png" "$screenshot"
+  log "screenshot saved to $screenshot"
+fi
+
+# Pixels of the client area, row by row: pixels[y * width + x] = "r g b".
+convert "$tmp/client.png" -depth 8 "rgb:$tmp/client.rgb"
+mapfile -t pixels < <(od -An -v -tu1 -w3 "$tmp/client.rgb")
+((${#pixels[@]} == CLIENT_W * CLIENT_H)) || fail "screenshot has ${#pixels[@]} pixels"
+
+# Reads the pixel at X, Y into R, G, B, its grey level V and its colourfulness C.
+pixel() {
+  local -a c
+  read -ra c <<<"${pixels[$2 * CLIENT_W + $1]}"
+  R=${c[0]} G=${c[1]} B=${c[2]}
+  V=$(((R + G + B) / 3))
+  local max=$((R > G ? R : G)) min=$((R < G ? R : G))
+  max=$((B > max ? B : max)) min=$((B < min ? B : min))
+  C=$((max - min))
+}
+
+# Grey levels over a rectangle X0 Y0 X1 Y1, every STEP pixels: sets MEAN,
+# SPREAD (standard deviation) and BRIGHTEST.
+region_stats() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 step=$5 x y n=0 sum=0 sumsq=0
+  BRIGHTEST=0
+  for ((y = y0; y <= y1; y += step)); do
+    for ((x = x0; x <= x1; x += step)); do
+      pixel "$x" "$y"
+      ((n += 1, sum += V, sumsq += V * V))
+      ((V > BRIGHTEST)) && BRIGHTEST=$V
+    done
+  done
+  MEAN=$((sum / n))
+  SPREAD=$(awk -v v="$((sumsq / n - MEAN * MEAN))" 'BEGIN { printf "%d", sqrt(v > 0 ? v : 0) }')
+}
+
+# Rows 0-4: the top frame strip, five lines each of one grey over the whole
+# width, from the top: dark grey, light grey, grey, near black, grey.
+levels=()
+for y in 0 1 2 3 4; do
+  lo=255 hi=0
+  for x in 3 40 120 164 250 326; do
+    pixel "$x" "$y"
+    ((C <= 24)) || fail "frame strip row $y at column $x is not grey: $R $G $B"
+    ((V < lo)) && lo=$V
+    ((V > hi)) && hi=$V
+  done
+  ((hi - lo <= 20)) || fail "frame strip row $y is not one grey over the width: $lo..$hi"
+  levels+=($(((lo + hi) / 2)))
+done
+log "top frame strip rows 0-4: ${levels[*]}"
+sorted=($(printf '%s\n' "${levels[@]}" | sort -n))
+((sorted[4] - sorted[0] >= 60)) || fail "frame strip rows are nearly equal: ${levels[*]}"
+((levels[1] > levels[0] + 30 && levels[1] > levels[2] + 30)) || fail "row 1 is not the light line: ${levels[*]}"
+((levels[3] < 40 && levels[3] < levels[2] && levels[3] < levels[4])) || fail "row 3 is not the near-black line: ${levels[*]}"
+((levels[4] > levels[2] + 15)) || fail "row 4 is not lighter than row 2: ${levels[*]}"
+
+# Columns 0-4 from row 5: the left frame strip, from the outer edge inwards
+# the same greys as the top strip from the top down.
+for x in 0 1 2 3 4; do
+  pixel "$x" 200
+  ((V - levels[x] <= 30 && levels[x] - V <= 30)) \
+    || fail "left frame strip column $x is $V, top strip row $x is ${levels[x]}"
+done
+
+# Rows 5-135: the bright display picture: light at the top centre, and the
+# logo plate with its artwork in the middle (rows 40-120): not flat, with
+# the dark-blue emblem in it.
+pixel 164 8
+top_centre=$V
+((top_centre >= 170)) || fail "display picture's top centre is $top_centre, not light"
+region_stats 60 40 270 120 3
+log "display picture rows 40-120: mean $MEAN, spread $SPREAD; top centre $top_centre"
+((SPREAD >= 20)) || fail "display picture rows 40-120 are flat (spread $SPREAD)"
+blue=0
+for ((y = 40; y <= 120 && !blue; y += 2)); do
+  for ((x = 40; x <= 290; x += 2)); do
+    pixel "$x" "$y"
+    if ((B >= 80 && B > R + 50 && B > G + 30)); then blue=1; break; fi
+  done
+done
+((blue)) || fail "no dark-blue emblem in the display picture"
+
+# From row 320: the control panel, dark grey, with its near-black display
+# strip at the top and four light glyphs (rows 364-372 at the panel's
+# columns 100-107, 142-149, 182-188, 223-230).
+region_stats 2 321 326 385 2
+log "control panel rows 321-385: mean $MEAN"
+((MEAN <= 100)) || fail "control panel background is not dark (mean grey $MEAN)"
+region_stats 10 323 320 338 2
+strip=$MEAN
+((strip <= 50)) || fail "control panel display strip is not near black (mean grey $strip)"
+for columns in 100-107 142-149 182-188 223-230; do
+  region_stats "${columns%-*}" 363 "${columns#*-}" 373 1
+  ((BRIGHTEST >= 150)) || fail "no light glyph at columns $columns (brightest $BRIGHTEST)"
+done
+log "control panel: display strip $strip, four light glyphs"
+
+wmctrl -i -c "$window" || fail "wmctrl could not close the window"
+wait_for_exit "$main_pid"
+((exit_code == 0)) || { cat "$tmp/app.log"; fail "exit code $exit_code after the close box, expected 0"; }
+log "closed by the close box: exit code 0"
+
+# --- case 2: no start-up sound: the fatal error box, exit code 1 -------------
+
+log "case 2: lumetra without its start-up sound"
+mkdir -p "$tmp/alone/bin"
+cp "$lumetra" "$tmp/alone/bin/lumetra"
+start_in_cd "$tmp/alone/bin/lumetra"
+error_pid=$app_pid
+wait_for_window "$error_pid" "Application Error" "$CAPTION"
+count=$(windows_of "$error_pid" | wc -l)
+((count == 1)) || { windows_of "$error_pid"; fail "$count windows shown, expected the error box only"; }
+log "\"Application Error\" box $window shown, no main window"
+
+# OK is the default button. The box may vanish between key press and
+# release, which xdotool reports as an error: what counts is the exit code.
+xdotool key --window "$window" Return 2>/dev/null
+for _ in $(seq 30); do kill -0 "$error_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$error_pid" 2>/dev/null; then
+  log "Return did not reach the box; activating it and pressing Return again"
+  xdotool windowactivate --sync "$window" key Return 2>/dev/null
+fi
+wait_for_exit "$error_pid"
+((exit_code == 1)) || { cat "$tmp/app.log"; fail "exit code $exit_code after OK, expected 1"; }
+log "OK pressed: exit code 1"
+
+log "PASS"
