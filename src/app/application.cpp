@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
 
@@ -18,6 +19,7 @@ TApplication::TApplication()
     // The skin's fonts by their nearest faces with Cyrillic letters.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("DejaVu Serif"));
+    installAccessibility();
     setExceptionHandler([this](const std::exception &e) { ShowException(e); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow *window) { onFocusWindowChanged(window); });

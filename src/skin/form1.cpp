@@ -68,6 +68,7 @@ private:
         if (def.handCursor)
             control.setCursor(Qt::PointingHandCursor);
         control.setHint(QString::fromUtf8(def.hint ? def.hint : ""));
+        control.setAccessibleName(accessibleName(def));
         control.setShowHint(def.showHint);
         if (def.onClick)
             control.OnClick = [form = &form_, h = def.onClick](TObject *s) { (form->*h)(s); };
@@ -82,6 +83,11 @@ private:
                     control.stackUnder(w);
                     break;
                 }
+    }
+
+    static QString accessibleName(const ElementDef &def)
+    {
+        return QString::fromUtf8(def.hint ? def.hint : def.accessibleName ? def.accessibleName : "");
     }
 
     static bool isChildWindow(QWidget *widget)
@@ -132,6 +138,7 @@ private:
     {
         auto *list = new TListBox(parent);
         list->setItemHeight(13);
+        list->setAccessibleName(accessibleName(def));
         if (def.onClick)
             list->OnClick = [form = &form_, h = def.onClick](TObject *s) { (form->*h)(s); };
         return list;

@@ -43,6 +43,8 @@ struct ElementDef {
     bool handCursor = false;
     const char *hint = nullptr;
     bool showHint = false;
+    // What assistive technology calls an element that has no hint.
+    const char *accessibleName = nullptr;
     bool visible = true;
     unsigned anchors = akLeft | akTop;
     const char *caption = nullptr;
