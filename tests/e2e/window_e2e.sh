@@ -86,8 +86,8 @@ start_in_cd() {
 
 # The managed top-level windows of a process, one "ID TITLE" a line.
 windows_of() {
-  local id desktop pid host title
-  wmctrl -lp | while read -r id desktop pid host title; do
+  local id pid title
+  wmctrl -lp | while read -r id _ pid _ title; do
     [[ $pid == "$1" ]] && printf '%s %s\n' "$id" "$title"
   done
 }
@@ -216,7 +216,7 @@ for y in 0 1 2 3 4; do
   levels+=($(((lo + hi) / 2)))
 done
 log "top frame strip rows 0-4: ${levels[*]}"
-sorted=($(printf '%s\n' "${levels[@]}" | sort -n))
+mapfile -t sorted < <(printf '%s\n' "${levels[@]}" | sort -n)
 ((sorted[4] - sorted[0] >= 60)) || fail "frame strip rows are nearly equal: ${levels[*]}"
 ((levels[1] > levels[0] + 30 && levels[1] > levels[2] + 30)) || fail "row 1 is not the light line: ${levels[*]}"
 ((levels[3] < 40 && levels[3] < levels[2] && levels[3] < levels[4])) || fail "row 3 is not the near-black line: ${levels[*]}"
@@ -280,14 +280,10 @@ count=$(windows_of "$error_pid" | wc -l)
 ((count == 1)) || { windows_of "$error_pid"; fail "$count windows shown, expected the error box only"; }
 log "\"Application Error\" box $window shown, no main window"
 
-# OK is the default button. The box may vanish between key press and
-# release, which xdotool reports as an error: what counts is the exit code.
-xdotool key --window "$window" Return 2>/dev/null
-for _ in $(seq 30); do kill -0 "$error_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$error_pid" 2>/dev/null; then
-  log "Return did not reach the box; activating it and pressing Return again"
-  xdotool windowactivate --sync "$window" key Return 2>/dev/null
-fi
+# OK is the default button. The key goes through the focus (XTEST), not to
+# the box's id: the box is gone before the key is released, and a release
+# sent to a vanished window would leave Return held down on the display.
+timeout 10 xdotool windowactivate --sync "$window" key Return || fail "could not press Return on the box"
 wait_for_exit "$error_pid"
 ((exit_code == 1)) || { cat "$tmp/app.log"; fail "exit code $exit_code after OK, expected 1"; }
 log "OK pressed: exit code 1"

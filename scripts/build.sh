@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures and builds Lumetra in build/.
+# Used by run.sh and test.sh; JOBS sets the parallel jobs (default: all cores).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+
+bash "$repo/scripts/setup.sh"
+echo "[build] configuring $repo/build"
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "[build] building with $jobs jobs"
+cmake --build "$repo/build" -j "$jobs"
