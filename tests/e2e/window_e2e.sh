@@ -5,6 +5,9 @@
 #      "Lumetra {П.\CD}", a 329 x 386 client area and its outer corner at
 #      390, 166; the skin is drawn (frame strips, display picture, panel);
 #      the close box ends it with exit code 0;
+#   then the mode toggle gives outer heights of 95 and 420 pixels, and a
+#   click on the display picture opens the 160 x 80 info window, which a
+#   click on its text closes;
 #   2. without its start-up sound it shows only the "Application Error" box,
 #      and OK ends it with exit code 1.
 #
@@ -262,6 +265,66 @@ for columns in 100-107 142-149 182-188 223-230; do
   ((BRIGHTEST >= 150)) || fail "no light glyph at columns $columns (brightest $BRIGHTEST)"
 done
 log "control panel: display strip $strip, four light glyphs"
+
+# --- compact and full mode, measured from outside ----------------------------
+
+# Moves the pointer over client point X, Y and lets the event arrive.
+point_at() { xdotool mousemove "$((client_x + $1))" "$((client_y + $2))"; sleep 0.15; }
+
+outer_height() {
+  local h top bottom
+  h=$(xwininfo_field "$window" Height)
+  read -r _ _ top bottom < <(xprop -id "$window" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  echo $((h + top + bottom))
+}
+
+# Lights the mode toggle of the panel whose top is at client row PANEL_TOP
+# (its hot zone first, then its highlight image) and clicks it.
+click_toggle() {
+  point_at 120 $(($1 + 50))
+  point_at 25 $(($1 + 19))
+  point_at 25 $(($1 + 12))
+  xdotool click 1
+  sleep 0.5
+}
+
+click_toggle 320
+h=$(outer_height)
+((h == 95)) || fail "compact mode: outer height $h, expected 95"
+if [[ -n $screenshot ]]; then
+  client_h=$(xwininfo_field "$window" Height)
+  import -window root -crop "${CLIENT_W}x${client_h}+${client_x}+${client_y}" +repage "${screenshot%.png}-compact.png"
+fi
+client_h=$(xwininfo_field "$window" Height)
+click_toggle $((client_h - 66))
+h=$(outer_height)
+((h == 420)) || fail "full mode: outer height $h, expected 420"
+x=$(xwininfo_field "$window" 'Absolute upper-left X')
+y=$(xwininfo_field "$window" 'Absolute upper-left Y')
+[[ "$x,$y" == "$client_x,$client_y" ]] || fail "the window moved to $x,$y while switching modes"
+log "compact mode 95 and full mode 420 pixels high overall, corner kept"
+
+# --- the info window ------------------------------------------------------------
+
+point_at 164 60
+xdotool click 1
+info=
+for _ in $(seq 50); do
+  info=$(windows_of "$main_pid" | awk '$2 == "Player" { print $1 }')
+  [[ -n $info ]] && xwininfo -id "$info" | grep -q 'Map State: IsViewable' && break
+  info=
+  sleep 0.1
+done
+[[ -n $info ]] || fail "no info window \"Player\" after a click on the display picture"
+[[ "$(xwininfo_field "$info" Width)x$(xwininfo_field "$info" Height)" == 160x80 ]] \
+  || fail "info window's client area is not 160 x 80"
+xprop -id "$info" _NET_WM_WINDOW_TYPE | grep -q UTILITY || fail "the info window is not a tool window"
+info_x=$(xwininfo_field "$info" 'Absolute upper-left X')
+info_y=$(xwininfo_field "$info" 'Absolute upper-left Y')
+xdotool mousemove "$((info_x + 60))" "$((info_y + 30))" click 1
+sleep 0.5
+xwininfo -id "$info" | grep -q 'Map State: IsViewable' && fail "a click on the info text did not close it"
+log "info window shown as a 160 x 80 tool window and closed by its text"
 
 wmctrl -i -c "$window" || fail "wmctrl could not close the window"
 wait_for_exit "$main_pid"
