@@ -93,6 +93,8 @@ private slots:
     void arrowKeys();
     void spacePresses_data();
     void spacePresses();
+    void pressesOfUnshownButtons_data();
+    void pressesOfUnshownButtons();
     void tabReachesTheButtonBar();
 
 private:
@@ -661,6 +663,40 @@ void TestMediaPlayer::spacePresses()
 
     QCOMPARE(log, events);
     QCOMPARE(player->Mode(), mode);
+}
+
+void TestMediaPlayer::pressesOfUnshownButtons_data()
+{
+    QTest::addColumn<TMPBtnType>("button");
+    // Where the position ends, in steps from the start; -1: at the end.
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("btStep") << TMPBtnType::btStep << 3;
+    QTest::newRow("btBack") << TMPBtnType::btBack << 1;
+    QTest::newRow("btPrev") << TMPBtnType::btPrev << 0;
+    QTest::newRow("btNext") << TMPBtnType::btNext << -1;
+    QTest::newRow("btRecord") << TMPBtnType::btRecord << 2;
+}
+
+// Presses that only the program can make, on a file with pictures that
+// stands two steps in.
+void TestMediaPlayer::pressesOfUnshownButtons()
+{
+    QFETCH(TMPBtnType, button);
+    QFETCH(int, steps);
+
+    player->FileName = fixture("video-1s.mp3");
+    player->Open();
+    player->Step();
+    player->Step();
+    QCOMPARE(player->Position(), 2 * player->StepSize());
+    player->OnPostClick = [&](QObject *, TMPBtnType pressed) { log << buttonName(pressed); };
+
+    player->Press(button);
+
+    QCOMPARE(log, QStringList{buttonName(button)});
+    QCOMPARE(player->Mode(), TMPModes::mpStopped);
+    expectUnmovedAt(steps < 0 ? player->Length() : steps * player->StepSize());
 }
 
 void TestMediaPlayer::tabReachesTheButtonBar()

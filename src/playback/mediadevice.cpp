@@ -1,5 +1,7 @@
 #include "mediadevice.h"
 
+#include "toolkit/filenames.h"
+
 #include <QFile>
 #include <algorithm>
 #include <limits>
@@ -37,7 +39,7 @@ QString &audioSinkDescription()
 
 std::chrono::milliseconds &openTimeout()
 {
-    static std::chrono::milliseconds timeout{5000};
+    static std::chrono::milliseconds timeout{1500};
     return timeout;
 }
 
@@ -160,7 +162,7 @@ bool MediaDevice::open(const QString &path)
 // start; on failure nothing is held.
 bool MediaDevice::load()
 {
-    if (isRefusedKind(QFile::encodeName(path_))) {
+    if (isRefusedKind(encodeFileName(path_))) {
         fail(MediaErrorCode::NotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(path_));
         return false;
     }
@@ -179,7 +181,7 @@ bool MediaDevice::load()
 bool MediaDevice::buildPipeline()
 {
     GError *rawError = nullptr;
-    CharPtr uri(gst_filename_to_uri(QFile::encodeName(path_).constData(), &rawError));
+    CharPtr uri(gst_filename_to_uri(encodeFileName(path_).constData(), &rawError));
     if (!uri) {
         error_ = errorFrom(ErrorPtr(rawError).get());
         return false;
@@ -316,7 +318,7 @@ void MediaDevice::estimateDuration()
                   && !gst_tag_list_get_uint(tags.get(), GST_TAG_BITRATE, &bitsPerSecond)))
         return;
     struct stat info {};
-    if (bitsPerSecond == 0 || ::stat(QFile::encodeName(path_).constData(), &info) != 0)
+    if (bitsPerSecond == 0 || ::stat(encodeFileName(path_).constData(), &info) != 0)
         return;
     durationMs_ = clampToFile(gint64(info.st_size) * 8 * 1000 / bitsPerSecond);
 }

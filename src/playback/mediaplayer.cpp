@@ -57,6 +57,12 @@ void TMediaPlayer::setError(int code, const QString &text)
     errorMessage_ = text;
 }
 
+// Every command of the device leaves its outcome as the last error.
+void TMediaPlayer::storeDeviceError()
+{
+    setError(device_->lastError().code, device_->lastError().text);
+}
+
 void TMediaPlayer::Loaded()
 {
     if (AutoOpen)
@@ -93,14 +99,14 @@ void TMediaPlayer::Play()
     if (AutoRewind && Position() == Length())
         Rewind();
     device_->play();
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
 }
 
 void TMediaPlayer::Stop()
 {
     checkOpen();
     device_->stop();
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
 }
 
 // Pauses only what plays and resumes only what it paused: a file halted
@@ -111,10 +117,10 @@ void TMediaPlayer::Pause()
     const TMPModes mode = Mode();
     if (mode == TMPModes::mpPlaying) {
         device_->pause();
-        setError(device_->lastError().code, device_->lastError().text);
+        storeDeviceError();
     } else if (mode == TMPModes::mpPaused) {
         device_->play();
-        setError(device_->lastError().code, device_->lastError().text);
+        storeDeviceError();
         if (error_ != 0)
             Play();
     }
@@ -130,7 +136,7 @@ void TMediaPlayer::Step()
     if (AutoRewind && Position() == Length())
         Rewind();
     device_->stepBy(stepSize_);
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
 }
 
 void TMediaPlayer::Back()
@@ -139,7 +145,7 @@ void TMediaPlayer::Back()
     if (!hasVideo_)
         return;
     device_->stepBy(-stepSize_);
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
 }
 
 // Leaves the last error as it was, whatever the seek answers.
@@ -156,7 +162,7 @@ int32_t TMediaPlayer::Position()
         return 0;
     }
     const int32_t position = device_->positionMs();
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
     return position;
 }
 
@@ -164,7 +170,7 @@ int32_t TMediaPlayer::Length()
 {
     checkOpen();
     const int32_t length = device_->durationMs();
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
     return length;
 }
 
@@ -175,7 +181,7 @@ TMPModes TMediaPlayer::Mode()
         return TMPModes::mpNotReady;
     }
     const MediaState state = device_->state();
-    setError(device_->lastError().code, device_->lastError().text);
+    storeDeviceError();
     switch (state) {
     case MediaState::Playing:
         return TMPModes::mpPlaying;

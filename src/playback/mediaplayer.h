@@ -75,6 +75,7 @@ protected:
 private:
     void checkOpen() const;
     void setError(int code, const QString &text);
+    void storeDeviceError();
 
     std::unique_ptr<MediaDevice> device_;
     int32_t stepSize_ = 0;
