@@ -14,6 +14,9 @@ packages=(
   fonts-dejavu-core
   # end-to-end tests and benchmarks: virtual X server, window manager, X tools
   xvfb xauth x11-utils openbox wmctrl xdotool imagemagick
+  # install and package checks: desktop entry and metainfo validators, the
+  # Debian package's dependency finder
+  desktop-file-utils appstream dpkg-dev file
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -9,6 +9,7 @@
 
 int Project1()
 {
+    QApplication::setApplicationVersion(QStringLiteral(LUMETRA_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.ico")));
     QApplication::setQuitOnLastWindowClosed(false);
     TApplication application;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary prefix and checks what lands
+# there: the executable with its start-up sound, the desktop entry, the
+# metainfo and the icons, each validated; then the installed program must
+# start and end like the built one (the end-to-end window test, run on it
+# from a CD folder elsewhere). Finally the Debian package: its dependencies
+# and its contents, unpacked and started the same way.
+#
+# Usage: install_test.sh BUILD_DIR
+# Exits 77 (skipped) when there is no DISPLAY.
+set -uo pipefail
+
+readonly SKIPPED=77
+build=${1:?usage: install_test.sh BUILD_DIR}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+log() { printf '[install] %s\n' "$*"; }
+fail() { printf '[install] FAIL: %s\n' "$*"; exit 1; }
+
+if [[ -z ${DISPLAY:-} ]]; then
+  log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
+  exit $SKIPPED
+fi
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install failed"; }
+expected=(
+  bin/lumetra
+  share/lumetra/startup.wav
+  share/applications/org.lumetra.Player.desktop
+  share/metainfo/org.lumetra.Player.metainfo.xml
+  share/icons/hicolor/16x16/apps/lumetra.png
+  share/icons/hicolor/24x24/apps/lumetra.png
+  share/icons/hicolor/32x32/apps/lumetra.png
+  share/icons/hicolor/48x48/apps/lumetra.png
+  share/icons/hicolor/256x256/apps/lumetra.png
+  share/icons/hicolor/scalable/apps/lumetra.svg
+)
+for file in "${expected[@]}"; do
+  [[ -s $prefix/$file ]] || fail "$file was not installed"
+done
+[[ -x $prefix/bin/lumetra ]] || fail "bin/lumetra is not executable"
+log "all ${#expected[@]} files installed"
+
+desktop-file-validate "$prefix/share/applications/org.lumetra.Player.desktop" || fail "desktop entry is not valid"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.lumetra.Player.metainfo.xml" || fail "metainfo is not valid"
+log "desktop entry and metainfo valid"
+
+bash "$here/../e2e/window_e2e.sh" "$prefix/bin/lumetra" || fail "the installed program did not start and end as it should"
+log "the installed program runs"
+
+(cd "$build" && cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$tmp"/package/lumetra_*.deb 2>/dev/null | head -n1)
+[[ -n $deb ]] || fail "no .deb made"
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version == 1.0.0.0 ]] || fail "package version is $version, expected 1.0.0.0"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6widgets6 libgstreamer1.0-0 libjpeg62-turbo qt6-qpa-plugins gstreamer1.0-plugins-good; do
+  [[ $depends == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
+done
+log "package $(basename "$deb"): version $version, depends on $depends"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+bash "$here/../e2e/window_e2e.sh" "$tmp/unpacked/usr/bin/lumetra" || fail "the packaged program did not start and end as it should"
+log "PASS"
