@@ -82,8 +82,7 @@ void AccessibilityTest::pressingAGlyphRunsItsCommand()
 {
     program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
     program->start();
-    Form1->ListBox1->setItemIndex(0);
-    Form1->ListBox1Click(Form1->ListBox1);
+    chooseTrack(0);
     Form1->Image28->setVisible(true);
     QAccessibleActionInterface *action = QAccessible::queryAccessibleInterface(Form1->Image28)->actionInterface();
     QVERIFY(action);

@@ -60,8 +60,7 @@ void HighDensityTest::hoverStaysRight()
 {
     program->addTrack(QStringLiteral("song.mp3"));
     program->start();
-    Form1->ListBox1->setItemIndex(0);
-    Form1->ListBox1Click(Form1->ListBox1);
+    chooseTrack(0);
     // The window overload: the widget one of QTest misplaces the pointer
     // when the screen is scaled.
     const QPoint stop = Form1->Panel1->mapTo(Form1, QPoint(185, 49));

@@ -110,8 +110,7 @@ void HoverTest::pointerPaths()
     program->addTrack(QStringLiteral("song.mp3"));
     program->start();
     if (trackChosen) {
-        Form1->ListBox1->setItemIndex(0);
-        Form1->ListBox1Click(Form1->ListBox1);
+        chooseTrack(0);
     }
     travel(path);
     QCOMPARE(shownHighlights(), lit);
@@ -146,8 +145,7 @@ void HoverTest::trackLabelTooltip()
     QVERIFY(Form1->Label1->Hint().isEmpty());
     QVERIFY(!QToolTip::isVisible());
 
-    Form1->ListBox1->setItemIndex(0);
-    Form1->ListBox1Click(Form1->ListBox1);
+    chooseTrack(0);
     // The hint follows the caption only when the pointer moves over it.
     askTooltip();
     QVERIFY(!QToolTip::isVisible());

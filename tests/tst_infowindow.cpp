@@ -111,8 +111,7 @@ void InfoWindowTest::closeBoxReturnsToMainWindowAndRunsActivation()
 {
     program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
     program->start();
-    Form1->ListBox1->setItemIndex(0);
-    Form1->ListBox1Click(Form1->ListBox1);
+    chooseTrack(0);
     // After a Pause the track is halted; the return from the info window
     // runs the activation handler, which plays on under the stopped look.
     Form1->Image28Click(Form1->Image28);

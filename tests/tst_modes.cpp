@@ -6,11 +6,6 @@
 
 namespace {
 
-bool shown(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
-
 // Lights the toggle under the pointer and clicks its highlight image.
 void clickToggle()
 {
@@ -51,8 +46,7 @@ void ModesTest::switchesKeepPlaceAndSetHeights()
     program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
     program->start();
     if (trackChosen) {
-        Form1->ListBox1->setItemIndex(0);
-        Form1->ListBox1Click(Form1->ListBox1);
+        chooseTrack(0);
     }
     const int frame = Form1->FrameHeight();
     const QPoint corner = Form1->frameGeometry().topLeft();

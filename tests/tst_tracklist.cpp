@@ -18,11 +18,6 @@ QStringList listed()
     return names;
 }
 
-bool shown(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
-
 void pressKey(QWidget *widget, Qt::Key key, const QString &text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

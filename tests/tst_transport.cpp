@@ -8,22 +8,11 @@
 
 namespace {
 
-bool shown(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
-
 // A click routed like the user's: to the topmost visible element there.
 void clickAt(QWidget *element)
 {
     const QPoint centre = element->mapTo(Form1, element->rect().center());
     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
-}
-
-void chooseTrack(int index)
-{
-    Form1->ListBox1->setItemIndex(index);
-    Form1->ListBox1Click(Form1->ListBox1);
 }
 
 QColor pixel(const QImage &image, int x, int y)

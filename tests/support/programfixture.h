@@ -39,6 +39,19 @@ private:
     std::unique_ptr<TApplication> application_;
 };
 
+// Whether an element's own visible flag is set (its window may be hidden).
+inline bool shown(QWidget *element)
+{
+    return element->isVisibleTo(element->parentWidget());
+}
+
+// Selects entry `index` of the track list and raises its click event.
+inline void chooseTrack(int index)
+{
+    Form1->ListBox1->setItemIndex(index);
+    Form1->ListBox1Click(Form1->ListBox1);
+}
+
 // Closes the modal box that the next call opens, after `read` has seen it.
 // Returns a holder for the text and caption the box showed.
 struct BoxSeen {
