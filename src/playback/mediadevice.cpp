@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gst/gst.h>
 
@@ -109,6 +111,21 @@ bool isRefusedKind(const QByteArray &path)
     return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// The URI of a file name as the kernel resolves it now. GLib makes a
+// relative name absolute from the current directory's name, and a removed
+// current directory has none: GLib then takes "/" instead, so that
+// "../Lumetra/x.mp3" would become "/Lumetra/x.mp3", another file than the
+// one the folder search found. /proc/self/cwd is the directory itself,
+// removed or not, and ".." from there leads where the kernel goes; it must
+// not be tidied away as GStreamer's own conversion would.
+gchar *fileUri(const QByteArray &path, GError **error)
+{
+    char current[PATH_MAX];
+    if (!g_path_is_absolute(path.constData()) && !::getcwd(current, sizeof current))
+        return g_filename_to_uri(QByteArray("/proc/self/cwd/" + path).constData(), nullptr, error);
+    return gst_filename_to_uri(path.constData(), error);
+}
+
 } // namespace
 
 void MediaDevice::setAudioSink(const QString &description)
@@ -121,9 +138,18 @@ void MediaDevice::setOpenTimeout(std::chrono::milliseconds timeout)
     openTimeout() = timeout;
 }
 
+// Going down to NULL passes through PAUSED, and a decoder that has just
+// failed in the middle of a stream can refuse that step: the bin then
+// stops half way and reports a failure, its streaming threads still
+// running. Dropping it so would leave them running on a disposed pipeline
+// (a later teardown could hang on them). The second try starts from where
+// the first one stopped and goes through.
 void MediaDevice::PipelineDeleter::operator()(GstElement *pipeline) const
 {
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (gst_element_set_state(pipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE)
+            break;
+    }
     gst_object_unref(pipeline);
 }
 
@@ -181,7 +207,7 @@ bool MediaDevice::load()
 bool MediaDevice::buildPipeline()
 {
     GError *rawError = nullptr;
-    CharPtr uri(gst_filename_to_uri(encodeFileName(path_).constData(), &rawError));
+    CharPtr uri(fileUri(encodeFileName(path_), &rawError));
     if (!uri) {
         error_ = errorFrom(ErrorPtr(rawError).get());
         return false;
@@ -307,7 +333,9 @@ void MediaDevice::queryDuration()
 // seconds of playing, when the parser has counted enough frames and
 // estimates it from the size and the bit rate. Make that same estimate
 // now, so that the length (and the step size made from it) is there
-// right after the open.
+// right after the open. The size is that of the stream, as the parser
+// sees it: without the tags before it, where a cover picture alone can be
+// a megabyte.
 void MediaDevice::estimateDuration()
 {
     GstTagList *rawTags = nullptr;
@@ -317,10 +345,10 @@ void MediaDevice::estimateDuration()
     if (!tags || (!gst_tag_list_get_uint(tags.get(), GST_TAG_NOMINAL_BITRATE, &bitsPerSecond)
                   && !gst_tag_list_get_uint(tags.get(), GST_TAG_BITRATE, &bitsPerSecond)))
         return;
-    struct stat info {};
-    if (bitsPerSecond == 0 || ::stat(encodeFileName(path_).constData(), &info) != 0)
+    gint64 bytes = 0;
+    if (bitsPerSecond == 0 || !gst_element_query_duration(pipeline_.get(), GST_FORMAT_BYTES, &bytes) || bytes <= 0)
         return;
-    durationMs_ = clampToFile(gint64(info.st_size) * 8 * 1000 / bitsPerSecond);
+    durationMs_ = clampToFile(bytes * 8 * 1000 / bitsPerSecond);
 }
 
 void MediaDevice::play()
