@@ -17,6 +17,8 @@ packages=(
   # install and package checks: desktop entry and metainfo validators, the
   # Debian package's dependency finder
   desktop-file-utils appstream dpkg-dev file
+  # the memory check of a scripted session (tests/memcheck)
+  valgrind
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the whole test suite with CTest. Without a
-# display, or when CI=true, the tests get a virtual X server of their own.
-# No sound card or sound server is needed. The exit code is CTest's.
+# Installs, builds and runs the whole test suite with CTest, first in
+# build/, then built with the sanitizers in build-asan/ (test-sanitized.sh).
+# Without a display, or when CI=true, the tests get a virtual X server of
+# their own. No sound card or sound server is needed. The exit code is
+# non-zero when either run fails.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -38,4 +40,18 @@ cd "$repo/build"
 status=0
 ctest --output-on-failure --no-tests=error || status=$?
 echo "[test] ctest exit code $status"
-exit "$status"
+
+# The same suite again, built with AddressSanitizer and UndefinedBehavior-
+# Sanitizer in build-asan/, on the same display; it runs even when the
+# first run failed, so that one pass shows every failure. SANITIZE=0 skips
+# it for a quicker round while working.
+sanitized=0
+if [[ ${SANITIZE:-1} != 0 ]]; then
+  bash "$repo/scripts/test-sanitized.sh" || sanitized=$?
+else
+  echo "[test] SANITIZE=0: the sanitizer build and run are skipped"
+fi
+
+echo "[test] exit codes: plain build $status, sanitizer build $sanitized"
+if [[ $status -ne 0 ]]; then exit "$status"; fi
+exit "$sanitized"

@@ -126,6 +126,25 @@ gchar *fileUri(const QByteArray &path, GError **error)
     return gst_filename_to_uri(path.constData(), error);
 }
 
+// playsink (GStreamer 1.22) never frees the software volume element it
+// puts before a sink without a volume of its own: one element and its two
+// pads stay behind for every file opened, so memory grew with each choice
+// of a track and each transport command. The program never sets a volume,
+// and at its default the element passes the sound through unchanged: ask
+// for none. A sink with a volume of its own is used as before.
+void dropSoftwareVolume(GstElement *playbin)
+{
+    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!spec || !G_IS_PARAM_SPEC_FLAGS(spec))
+        return;
+    const GFlagsValue *soft = g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(spec)->flags_class, "soft-volume");
+    if (!soft)
+        return;
+    guint flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", flags & ~soft->value, nullptr);
+}
+
 } // namespace
 
 void MediaDevice::setAudioSink(const QString &description)
@@ -230,6 +249,7 @@ bool MediaDevice::buildPipeline()
     g_object_set(videoSink.get(), "sync", TRUE, nullptr);
     g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", audioSink.get(),
                  "video-sink", videoSink.get(), nullptr);
+    dropSoftwareVolume(playbin.get());
     pipeline_.reset(playbin.release());
     bus_.reset(gst_element_get_bus(pipeline_.get()));
     return true;

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds Lumetra with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ (LUMETRA_SANITIZE=ON, -O1 -g, without the asset generators)
+# and runs the whole test suite there with CTest. Any memory error, any
+# undefined behaviour and any leak not in tests/sanitizers/lsan.supp makes
+# the test that met it fail. Called by scripts/test.sh, which provides the
+# X display that the end-to-end tests need; without one they are skipped.
+# JOBS sets the parallel build jobs (default: all cores). The exit code is
+# CTest's.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+build=$repo/build-asan
+
+bash "$repo/scripts/setup.sh"
+echo "[sanitize] configuring $build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TOOLS=OFF
+echo "[sanitize] building with $jobs jobs"
+cmake --build "$build" -j "$jobs"
+
+# halt_on_error is the default for ASan; UBSan stops at the first finding
+# too (the build uses -fno-sanitize-recover). Both print a full stack.
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1
+export LSAN_OPTIONS=suppressions=$repo/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "[sanitize] running the test suite under the sanitizers"
+cd "$build"
+status=0
+ctest --output-on-failure --no-tests=error || status=$?
+echo "[sanitize] ctest exit code $status"
+exit "$status"

@@ -1,0 +1,97 @@
+#include "invariants.h"
+
+#include "skin/form1.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <utility>
+
+namespace {
+
+bool shown(const QWidget *element)
+{
+    return element->isVisibleTo(element->parentWidget());
+}
+
+// "Image5, Image29" or "none" for a message.
+QString shownNames(std::initializer_list<const QWidget *> elements)
+{
+    QStringList names;
+    for (const QWidget *element : elements)
+        if (shown(element))
+            names << element->objectName();
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+
+int shownCount(std::initializer_list<const QWidget *> elements)
+{
+    int count = 0;
+    for (const QWidget *element : elements)
+        count += shown(element) ? 1 : 0;
+    return count;
+}
+
+QString describe(const QMessageBox *box)
+{
+    return box->windowTitle() + QStringLiteral(": ") + box->text();
+}
+
+} // namespace
+
+ErrorBoxWatch::ErrorBoxWatch() : timer_(new QTimer(this))
+{
+    // A box runs its own loop, in which timers still fire; a few
+    // milliseconds keep a session's pace without noticeable cost.
+    timer_->setInterval(5);
+    connect(timer_, &QTimer::timeout, this, &ErrorBoxWatch::poll);
+    timer_->start();
+}
+
+ErrorBoxWatch::~ErrorBoxWatch() = default;
+
+void ErrorBoxWatch::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    seen_ << describe(box);
+    box->close();
+}
+
+QStringList ErrorBoxWatch::takeSeen()
+{
+    return std::exchange(seen_, {});
+}
+
+QStringList brokenInvariants(ErrorBoxWatch *boxes)
+{
+    QStringList broken;
+    if (!Form1) {
+        broken << QStringLiteral("there is no main window");
+        return broken;
+    }
+    const TForm1 &form = *Form1;
+
+    if (shownCount({form.Image5, form.Image29}) != 1)
+        broken << QStringLiteral("display pictures shown: %1 (exactly one of Image5, Image29 must be)")
+                      .arg(shownNames({form.Image5, form.Image29}));
+
+    if (shownCount({form.Image13, form.Image25}) != 1)
+        broken << QStringLiteral("mode toggle hot zones shown: %1 (exactly one of Image13, Image25 must be)")
+                      .arg(shownNames({form.Image13, form.Image25}));
+
+    const TGauge &gauge = *form.Gauge1;
+    if (gauge.MinValue() != 0 || gauge.MaxValue() != 100)
+        broken << QStringLiteral("Gauge1 range is %1..%2, not 0..100").arg(gauge.MinValue()).arg(gauge.MaxValue());
+    if (gauge.Progress() < gauge.MinValue() || gauge.Progress() > gauge.MaxValue())
+        broken << QStringLiteral("Gauge1 Progress %1 outside %2..%3")
+                      .arg(gauge.Progress()).arg(gauge.MinValue()).arg(gauge.MaxValue());
+
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        broken << QStringLiteral("an error box is open: %1").arg(describe(box));
+    if (boxes)
+        for (const QString &seen : boxes->takeSeen())
+            broken << QStringLiteral("an error box was shown: %1").arg(seen);
+    return broken;
+}
