@@ -24,9 +24,6 @@ public:
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
 
-    bool Visible() const { return isVisibleTo(parentWidget()); }
-    void setVisibleFlag(bool visible) { setVisible(visible); }
-
     QString Hint() const { return hint_; }
     void setHint(const QString &hint);
     bool ShowHint() const { return showHint_; }
