@@ -19,6 +19,13 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   # the memory check of a scripted session (tests/memcheck)
   valgrind
+  # tests that listen: a private sound server with a null sink, its recorder
+  pulseaudio pulseaudio-utils
+  # desktop media controls: a private session bus and a real MPRIS client
+  dbus playerctl
+  # the CD: the launcher's lint, the disc image writer, a headless Wayland
+  # compositor for the XWayland check
+  shellcheck xorriso weston
 )
 
 log() { printf '[setup] %s\n' "$*"; }

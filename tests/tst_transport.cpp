@@ -1,7 +1,7 @@
 // The transport commands and the progress bar, with the real player.
 #include "support/programfixture.h"
 
-#include "playback/progress.h"
+#include "skin/progress.h"
 
 #include <QTest>
 #include <limits>

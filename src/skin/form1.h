@@ -1,7 +1,7 @@
 #pragma once
 // The main window. Its elements are made from the definition table in
 // form1_definition.cpp; its handlers live one file per concern:
-// playback/tracklist.cpp, playback/transport.cpp, playback/progress.cpp,
+// skin/tracklist.cpp, skin/transport.cpp, skin/progress.cpp,
 // skin/hover.cpp, skin/modes.cpp, app/lifecycle.cpp, app/infowindow.cpp.
 
 #include "playback/mediaplayer.h"

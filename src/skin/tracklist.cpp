@@ -1,7 +1,7 @@
 // The track list: filling it from the track folder and playing a choice.
-#include "foldersearch.h"
+#include "playback/foldersearch.h"
 #include "skin/form1.h"
-#include "trackfolder.h"
+#include "playback/trackfolder.h"
 
 #include <QSet>
 
