@@ -2,8 +2,26 @@
 
 #include <QApplication>
 
+namespace {
+// The windows place themselves: the main window's outer corner, the info
+// window centred on it, and the compact and full heights measured with the
+// frame the window manager reports. A native Wayland client can do none of
+// this (no global positions, and the frame is drawn by the client), so on
+// a Wayland session the program goes through XWayland like an X11 program.
+// Native Wayland stays the fallback for a session without XWayland, and the
+// user's own QT_QPA_PLATFORM wins.
+void preferX11OnWayland()
+{
+    const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (waylandSession && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+}
+
 int main(int argc, char **argv)
 {
+    preferX11OnWayland();
     QApplication app(argc, argv);
     return Project1();
 }
