@@ -26,6 +26,9 @@ packages=(
   # the CD: the launcher's lint, the disc image writer, a headless Wayland
   # compositor for the XWayland check
   shellcheck xorriso weston
+  # Qt's Wayland plugin, so that the XWayland check meets the native client
+  # that a Wayland desktop would otherwise get
+  qt6-wayland
 )
 
 log() { printf '[setup] %s\n' "$*"; }
