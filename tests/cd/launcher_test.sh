@@ -72,7 +72,7 @@ run() {
 
 # Each case gets a fresh home and media root.
 fresh() {
-  rm -rf "$tmp/home" "$tmp/media" "$tmp/more"
+  rm -rf "${tmp:?}/home" "${tmp:?}/media" "${tmp:?}/more"
   mkdir -p "$tmp/home" "$tmp/media" "$tmp/more"
 }
 

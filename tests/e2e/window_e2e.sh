@@ -23,6 +23,8 @@ readonly WAIT_SECONDS=30
 
 lumetra=${1:?usage: window_e2e.sh LUMETRA [SCREENSHOT.png]}
 screenshot=${2:-}
+# shellcheck source=tests/support/hold_display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/hold_display.sh"
 
 log() { printf '[e2e] %s\n' "$*"; }
 fail() { printf '[e2e] FAIL: %s\n' "$*"; exit 1; }
@@ -36,7 +38,6 @@ for tool in xdpyinfo xprop xwininfo wmctrl xdotool import convert od openbox gst
 done
 [[ -x $lumetra ]] || fail "no executable at $lumetra"
 lumetra=$(realpath "$lumetra")
-xdpyinfo >/dev/null 2>&1 || fail "cannot open display $DISPLAY"
 
 tmp=$(mktemp -d)
 wm_pid=
@@ -45,9 +46,11 @@ cleanup() {
   local p
   for p in "${app_pids[@]}"; do kill "$p" 2>/dev/null; done
   if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
+  release_display
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+hold_display "$tmp/holder.out" || fail "cannot open display $DISPLAY"
 
 # --- the window manager -----------------------------------------------------
 
