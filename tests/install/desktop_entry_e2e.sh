@@ -31,6 +31,9 @@ if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
   exit $SKIPPED
 fi
+for tool in xorriso openbox xprop xwininfo wmctrl xdotool import od gst-launch-1.0; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+done
 prefix=$(realpath "$prefix")
 tmp=$(mktemp -d)
 wm_pid=
