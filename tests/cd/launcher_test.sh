@@ -56,7 +56,7 @@ run() {
   local name=$1 roots=$2 start=$3 expected=$4 before after output code
   before=$(listing)
   sleep 0.01 # a write now would show in a later modification time
-  output=$(cd "$start" && env HOME="$tmp/home" LUMETRA_MEDIA_ROOTS="$roots" "$tmp/bin/lumetra-cd" 2>&1)
+  output=$(cd "$start" && env HOME="$tmp/home" LUMETRA_MEDIA_ROOTS="$roots" "$launcher_command" 2>&1)
   code=$?
   after=$(listing)
   if [[ $output != "$expected" ]]; then
@@ -69,6 +69,8 @@ run() {
     log "ok: $name"
   fi
 }
+
+launcher_command=$tmp/bin/lumetra-cd
 
 # Each case gets a fresh home and media root.
 fresh() {
@@ -111,6 +113,15 @@ run "no medium: where it stands" "$tmp/media" "$tmp/home" "$tmp/home"
 
 fresh
 run "no media roots set: where it stands" "" "$tmp/home" "$tmp/home"
+
+# A program of the same name on the disc must never be the one started.
+fresh
+medium "$tmp/media/A" "01.mp3"
+cp "$tmp/bin/lumetra" "$tmp/media/A/player/lumetra"
+sed -i 's/^pwd -P$/echo the program on the disc/' "$tmp/media/A/player/lumetra"
+launcher_command=./lumetra-cd
+run "started by a relative path: the lumetra beside it" "$tmp/media" "$tmp/bin" "$tmp/media/A/player"
+launcher_command=$tmp/bin/lumetra-cd
 
 if ((failures > 0)); then
   printf '[launcher] %d case(s) failed\n' "$failures"
