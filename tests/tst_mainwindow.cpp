@@ -5,13 +5,20 @@
 #include "app/project1.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/picture.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+#include <sys/stat.h>
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // GStreamer's texts are compared as written, untranslated.
+    void initTestCase() { setlocale(LC_MESSAGES, "C"); }
     void init() { program = std::make_unique<ProgramFixture>(); }
     void cleanup() { program.reset(); }
 
@@ -22,9 +29,14 @@ private slots:
     void anchorsFollowClientHeight();
     void windowCaptionTitleAndFrame();
     void picturesAreDecoded();
+    void pictureFailuresAreNamed_data();
+    void pictureFailuresAreNamed();
     void errorBoxText_data();
     void errorBoxText();
     void exceptionInHandlerShowsBoxAndProgramGoesOn();
+    void fatalErrorTextAppendsOnePeriod_data();
+    void fatalErrorTextAppendsOnePeriod();
+    void failedStartUpShowsFatalBoxAndExitsWithOne_data();
     void failedStartUpShowsFatalBoxAndExitsWithOne();
     void closingMainWindowEndsLoopAndClosesPlayer();
 
@@ -165,6 +177,33 @@ void MainWindowTest::picturesAreDecoded()
     QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
 }
 
+void MainWindowTest::pictureFailuresAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("embedded");
+    // What the message begins with; libjpeg's own complaint may follow.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << false << "Зображення «x.jpg» порожнє";
+    QTest::newRow("damaged") << QByteArray("not a picture") << false << "Зображення «x.jpg» не вдалося декодувати: ";
+    QTest::newRow("missing") << QByteArray() << true << "Зображення «x.jpg» відсутнє";
+}
+
+void MainWindowTest::pictureFailuresAreNamed()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, embedded);
+    QFETCH(QString, message);
+    QString raised;
+    try {
+        embedded ? loadSkinPicture(QStringLiteral("x.jpg")) : decodeJpeg(data, QStringLiteral("x.jpg"));
+    } catch (const EInvalidGraphic &e) {
+        raised = e.Message();
+    }
+    QVERIFY2(raised.startsWith(message), qPrintable(raised));
+    if (!message.endsWith(QLatin1Char(' ')))
+        QCOMPARE(raised, message);
+}
+
 void MainWindowTest::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
@@ -182,6 +221,10 @@ void MainWindowTest::errorBoxText_data()
     QTest::newRow("question") << "why?" << "why?.";
     QTest::newRow("slash") << "a/" << "a/.";
     QTest::newRow("Cyrillic letter") << "Помилка" << "Помилка.";
+    // Messages hold file names: shown as written, never as markup.
+    QTest::newRow("markup") << "<b>BOLD <font color=red>x.mp3" << "<b>BOLD <font color=red>x.mp3.";
+    QTest::newRow("entity") << "Tom &amp; Jerry" << "Tom &amp; Jerry.";
+    QTest::newRow("escaped tag") << "&lt;i&gt;" << "&lt;i&gt;.";
 }
 
 void MainWindowTest::errorBoxText()
@@ -193,6 +236,7 @@ void MainWindowTest::errorBoxText()
     dispatchEvent([&] { throw EMCIDeviceError(message); });
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, shown);
+    QCOMPARE(shownText(seen->text, seen->format), shown);
     QCOMPARE(seen->caption, QStringLiteral("Lumetra {П.\\CD}"));
 }
 
@@ -216,19 +260,67 @@ void MainWindowTest::exceptionInHandlerShowsBoxAndProgramGoesOn()
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
+// The fatal box's text with the address it gives: the address is not known
+// before, everything else is.
+static QString fatalText(const QString &seen, const QString &message)
+{
+    const QRegularExpression address(QStringLiteral(" at ([0-9A-F]{8})\\.\\n"));
+    return QStringLiteral("Exception EMCIDeviceError in module tst_mainwindow at %1.\n%2\n")
+        .arg(address.match(seen).captured(1), message);
+}
+
+void MainWindowTest::fatalErrorTextAppendsOnePeriod_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
+    QTest::newRow("period") << "Stream contains no data." << "Stream contains no data.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::fatalErrorTextAppendsOnePeriod()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, line);
+    program.reset();
+    const QString text = fatalErrorText(EMCIDeviceError(message));
+    QCOMPARE(text, fatalText(text, line));
+}
+
+void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne_data()
+{
+    QTest::addColumn<QString>("soundName");
+    QTest::addColumn<bool>("fifo");
+    // %1: the start-up sound's path.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "startup.wav" << false << "Resource not found.";
+    QTest::newRow("a FIFO") << "startup.wav" << true << "«%1» не є звичайним файлом.";
+    QTest::newRow("a FIFO named with markup") << "<b>BOLD <font color=red>x.wav" << true
+                                              << "«%1» не є звичайним файлом.";
+}
+
 void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
 {
+    QFETCH(QString, soundName);
+    QFETCH(bool, fifo);
+    QFETCH(QString, message);
     program.reset();
-    TForm1::setStartupSoundPath(QStringLiteral("/nonexistent/startup.wav"));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString sound = folder.filePath(soundName);
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
+    TForm1::setStartupSoundPath(sound);
     auto seen = closeNextBox();
     const int exitCode = Project1();
     TForm1::setStartupSoundPath(QString());
     QCOMPARE(exitCode, 1);
     QVERIFY(seen->shown);
     QCOMPARE(seen->caption, QStringLiteral("Application Error"));
-    const QRegularExpression format(QStringLiteral(
-        "^Exception EMCIDeviceError in module tst_mainwindow at [0-9A-F]{8}\\.\\n.+\\.\\n$"));
-    QVERIFY2(format.match(seen->text).hasMatch(), qPrintable(seen->text));
+    const QString expected = fatalText(seen->text, message.contains("%1") ? message.arg(sound) : message);
+    QCOMPARE(seen->text, expected);
+    QCOMPARE(shownText(seen->text, seen->format), expected);
     QCOMPARE(Form1, nullptr);
     QCOMPARE(Form2, nullptr);
     QVERIFY(QApplication::topLevelWidgets().isEmpty()
