@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <cmath>
 #include <sys/stat.h>
 
 class MainWindowTest : public QObject {
@@ -29,6 +30,8 @@ private slots:
     void anchorsFollowClientHeight();
     void windowCaptionTitleAndFrame();
     void picturesAreDecoded();
+    void litGlyphsLieOverUnlitGlyphs_data();
+    void litGlyphsLieOverUnlitGlyphs();
     void pictureFailuresAreNamed_data();
     void pictureFailuresAreNamed();
     void errorBoxText_data();
@@ -175,6 +178,79 @@ void MainWindowTest::picturesAreDecoded()
     QCOMPARE(frame.size(), QSize(200, 5));
     QVERIFY(qGray(frame.pixel(100, 1)) > qGray(frame.pixel(100, 0)));
     QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
+}
+
+void MainWindowTest::litGlyphsLieOverUnlitGlyphs_data()
+{
+    QTest::addColumn<QString>("lit");
+    // The picture with the unlit glyph: the panel, or the element the lit
+    // one replaces.
+    QTest::addColumn<QString>("unlit");
+    // Where the glyph lies, in panel coordinates.
+    QTest::addColumn<QRect>("glyph");
+    QTest::newRow("Previous") << "Image18" << "Image8" << QRect(100, 44, 8, 9);
+    QTest::newRow("Play") << "Image20" << "Image8" << QRect(142, 44, 8, 9);
+    QTest::newRow("Stop") << "Image22" << "Image8" << QRect(182, 45, 7, 7);
+    QTest::newRow("Next") << "Image24" << "Image8" << QRect(223, 44, 8, 9);
+    QTest::newRow("Pause") << "Image28" << "Image27" << QRect(142, 45, 8, 7);
+    QTest::newRow("compact mode toggle") << "Image15" << "Image13" << QRect(22, 12, 6, 3);
+    QTest::newRow("full mode toggle") << "Image26" << "Image25" << QRect(22, 13, 6, 5);
+}
+
+namespace {
+// A picture element's picture read at a point of the panel.
+struct PanelPicture {
+    QImage image;
+    QPoint origin;
+    int green(QPoint at) const { return qGreen(image.pixel(at - origin)); }
+};
+
+PanelPicture panelPicture(const QString &name)
+{
+    auto *element = Form1->Panel1->findChild<TImage *>(name);
+    return {element->Picture(), element->geometry().topLeft()};
+}
+
+// How alike the two are over `area` when the lit one is read `shift` away.
+double correlation(const PanelPicture &unlit, const PanelPicture &lit, const QRect &area, QPoint shift)
+{
+    double su = 0, sl = 0, suu = 0, sll = 0, sul = 0;
+    const double n = area.width() * area.height();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double u = unlit.green({x, y}), l = lit.green(QPoint(x, y) + shift);
+            su += u, sl += l, suu += u * u, sll += l * l, sul += u * l;
+        }
+    return (sul - su * sl / n) / std::sqrt((suu - su * su / n) * (sll - sl * sl / n));
+}
+}
+
+// The lit glyph matches the unlit one best where it is, not a pixel off:
+// showing the highlight looks like the same glyph lighting up.
+void MainWindowTest::litGlyphsLieOverUnlitGlyphs()
+{
+    QFETCH(QString, lit);
+    QFETCH(QString, unlit);
+    QFETCH(QRect, glyph);
+    program->start();
+    const PanelPicture litPicture = panelPicture(lit);
+    const PanelPicture unlitPicture = panelPicture(unlit);
+    const QRect litRect(litPicture.origin, litPicture.image.size());
+    const QRect unlitRect(unlitPicture.origin, unlitPicture.image.size());
+    // With a pixel round it for its edges, as far as both pictures reach
+    // for every shift tried.
+    const QRect area = glyph.adjusted(-1, -1, 1, 1) & litRect.adjusted(1, 1, -1, -1) & unlitRect;
+    QVERIFY(area.contains(glyph));
+    QPoint best;
+    double bestMatch = -2;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const double match = correlation(unlitPicture, litPicture, area, {dx, dy});
+            if (match > bestMatch)
+                bestMatch = match, best = {dx, dy};
+        }
+    QCOMPARE(best, QPoint(0, 0));
+    QVERIFY2(bestMatch > 0.9, qPrintable(QString::number(bestMatch)));
 }
 
 void MainWindowTest::pictureFailuresAreNamed_data()

@@ -13,12 +13,12 @@ TControl::TControl(QWidget *parent) : QWidget(parent)
 
 // A tooltip that looks like markup would be drawn as rich text; a hint is
 // plain text (it can hold a file name), so such a one goes as escaped HTML
-// that shows exactly its characters.
+// that shows exactly its characters, spaces and all, on one line.
 static QString toolTipFor(const QString &hint)
 {
     if (!Qt::mightBeRichText(hint))
         return hint;
-    return Qt::convertFromPlainText(hint, Qt::WhiteSpaceNoWrap);
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint.toHtmlEscaped());
 }
 
 void TControl::setHint(const QString &hint)
