@@ -186,7 +186,7 @@ void ChangingFilesTest::playingFileChanges_data()
         << Change::OverwriteWithNoise << true << "Could not determine type of stream.";
     QTest::newRow("replaced by another track") << Change::ReplaceByTrack << false << "";
     QTest::newRow("replaced by text") << Change::ReplaceByText << false << "Could not determine type of stream.";
-    QTest::newRow("replaced by a FIFO") << Change::ReplaceByFifo << false << "is not a regular file.";
+    QTest::newRow("replaced by a FIFO") << Change::ReplaceByFifo << false << "не є звичайним файлом.";
     QTest::newRow("replaced by a folder") << Change::ReplaceByFolder << false << "is a directory.";
 }
 

@@ -20,6 +20,8 @@ const QMap<QString, QPoint> &places()
     return map;
 }
 
+enum Look { NoTrack, PlayingLook, StoppedLook };
+
 const char *const Highlights[] = {"Image15", "Image18", "Image20", "Image22", "Image24", "Image26", "Image28"};
 
 QStringList shownHighlights()
@@ -53,11 +55,18 @@ class HoverTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { program = std::make_unique<ProgramFixture>(); }
-    void cleanup() { program.reset(); }
+    void cleanup()
+    {
+        // A tooltip goes only after a short delay: the next case must not find it.
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        program.reset();
+    }
 
     void pointerPaths_data();
     void pointerPaths();
     void handCursorOverSlotsAndToggle();
+    void trackLabelTooltip_data();
     void trackLabelTooltip();
 
 private:
@@ -66,52 +75,83 @@ private:
 
 void HoverTest::pointerPaths_data()
 {
-    QTest::addColumn<bool>("trackChosen");
+    QTest::addColumn<int>("look");
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<QStringList>("lit");
     QTest::addColumn<bool>("labelsSkyBlue");
     const QStringList prevLit{"background", "previous", "previous"};
     QTest::newRow("before a track is chosen")
-        << false << QStringList{"previous", "previous", "playpause", "playpause", "stop", "stop", "next", "next"}
+        << int(NoTrack) << QStringList{"previous", "previous", "playpause", "playpause", "stop", "stop", "next", "next"}
         << QStringList{} << false;
     QTest::newRow("only the toggle reacts before a track")
-        << false << QStringList{"background", "toggle"} << QStringList{"Image15"} << false;
+        << int(NoTrack) << QStringList{"background", "toggle"} << QStringList{"Image15"} << false;
     QTest::newRow("first movement in a slot")
-        << true << QStringList{"background", "stop"} << QStringList{"Image22"} << false;
-    QTest::newRow("second movement in a slot") << true << prevLit << QStringList{"Image18"} << true;
+        << int(PlayingLook) << QStringList{"background", "stop"} << QStringList{"Image22"} << false;
+    QTest::newRow("second movement in a slot") << int(PlayingLook) << prevLit << QStringList{"Image18"} << true;
     QTest::newRow("slot to background")
-        << true << prevLit + QStringList{"background2"} << QStringList{} << false;
+        << int(PlayingLook) << prevLit + QStringList{"background2"} << QStringList{} << false;
     QTest::newRow("Previous straight to Pause")
-        << true << prevLit + QStringList{"playpause", "playpause"} << QStringList{"Image28"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"playpause", "playpause"} << QStringList{"Image28"} << true;
     QTest::newRow("Previous straight to Pause, first event")
-        << true << prevLit + QStringList{"playpause"} << QStringList{"Image18", "Image28"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"playpause"} << QStringList{"Image18", "Image28"} << true;
     QTest::newRow("Previous straight to Stop")
-        << true << prevLit + QStringList{"stop", "stop"} << QStringList{"Image18", "Image22"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"stop", "stop"} << QStringList{"Image18", "Image22"} << true;
     QTest::newRow("Previous straight to Next")
-        << true << prevLit + QStringList{"next", "next"} << QStringList{"Image18", "Image24"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"next", "next"} << QStringList{"Image18", "Image24"} << true;
     QTest::newRow("Next to Stop hides Next")
-        << true << QStringList{"next", "next", "stop", "stop"} << QStringList{"Image22"} << true;
-    QTest::newRow("onto the ellipsis label") << true << prevLit + QStringList{"ellipsis"} << QStringList{"Image18"} << true;
-    QTest::newRow("onto the progress bar") << true << prevLit + QStringList{"bar"} << QStringList{"Image18"} << true;
+        << int(PlayingLook) << QStringList{"next", "next", "stop", "stop"} << QStringList{"Image22"} << true;
+    QTest::newRow("onto the ellipsis label") << int(PlayingLook) << prevLit + QStringList{"ellipsis"} << QStringList{"Image18"} << true;
+    QTest::newRow("onto the progress bar") << int(PlayingLook) << prevLit + QStringList{"bar"} << QStringList{"Image18"} << true;
     QTest::newRow("onto a lit toggle")
-        << true << prevLit + QStringList{"toggle", "toggleLit", "toggleLit"} << QStringList{"Image15", "Image18"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"toggle", "toggleLit", "toggleLit"} << QStringList{"Image15", "Image18"} << true;
     QTest::newRow("background puts out the toggle")
-        << true << QStringList{"toggle", "toggleLit", "background"} << QStringList{} << false;
+        << int(PlayingLook) << QStringList{"toggle", "toggleLit", "background"} << QStringList{} << false;
     QTest::newRow("leaving the window from a lit slot")
-        << true << prevLit + QStringList{"outside"} << QStringList{"Image18"} << true;
+        << int(PlayingLook) << prevLit + QStringList{"outside"} << QStringList{"Image18"} << true;
+    // Each highlight image hides its neighbours' and no other: in both
+    // directions, and with Play (the stopped look) as with Pause.
+    const QStringList pauseLit{"background", "playpause", "playpause"};
+    const QStringList stopLit{"background", "stop", "stop"};
+    const QStringList nextLit{"background", "next", "next"};
+    QTest::newRow("Pause to Previous hides Pause")
+        << int(PlayingLook) << pauseLit + QStringList{"previous", "previous"} << QStringList{"Image18"} << true;
+    QTest::newRow("Pause to Stop hides Pause")
+        << int(PlayingLook) << pauseLit + QStringList{"stop", "stop"} << QStringList{"Image22"} << true;
+    QTest::newRow("Stop to Pause hides Stop")
+        << int(PlayingLook) << stopLit + QStringList{"playpause", "playpause"} << QStringList{"Image28"} << true;
+    QTest::newRow("Stop to Next hides Stop")
+        << int(PlayingLook) << stopLit + QStringList{"next", "next"} << QStringList{"Image24"} << true;
+    QTest::newRow("Next to Pause keeps Next")
+        << int(PlayingLook) << nextLit + QStringList{"playpause", "playpause"} << QStringList{"Image24", "Image28"}
+        << true;
+    QTest::newRow("stopped: Previous to Play hides Previous")
+        << int(StoppedLook) << prevLit + QStringList{"playpause", "playpause"} << QStringList{"Image20"} << true;
+    QTest::newRow("stopped: Stop to Play hides Stop")
+        << int(StoppedLook) << stopLit + QStringList{"playpause", "playpause"} << QStringList{"Image20"} << true;
+    QTest::newRow("stopped: Next to Play keeps Next")
+        << int(StoppedLook) << nextLit + QStringList{"playpause", "playpause"} << QStringList{"Image20", "Image24"}
+        << true;
+    QTest::newRow("stopped: Play to Previous hides Play")
+        << int(StoppedLook) << pauseLit + QStringList{"previous", "previous"} << QStringList{"Image18"} << true;
+    QTest::newRow("stopped: Play to Stop hides Play")
+        << int(StoppedLook) << pauseLit + QStringList{"stop", "stop"} << QStringList{"Image22"} << true;
+    QTest::newRow("stopped: Play lit by its slot")
+        << int(StoppedLook) << pauseLit << QStringList{"Image20"} << true;
 }
 
 void HoverTest::pointerPaths()
 {
-    QFETCH(bool, trackChosen);
+    QFETCH(int, look);
     QFETCH(QStringList, path);
     QFETCH(QStringList, lit);
     QFETCH(bool, labelsSkyBlue);
     program->addTrack(QStringLiteral("song.mp3"));
     program->start();
-    if (trackChosen) {
+    if (look != NoTrack)
         chooseTrack(0);
-    }
+    // Pause swaps the Play/Pause slot to Play.
+    if (look == StoppedLook)
+        Form1->Image28Click(Form1->Image28);
     travel(path);
     QCOMPARE(shownHighlights(), lit);
     const QColor expected = labelsSkyBlue ? QColor(166, 202, 240) : QColor(192, 192, 192);
@@ -129,10 +169,20 @@ void HoverTest::handCursorOverSlotsAndToggle()
     QCOMPARE(Form1->Image8->cursor().shape(), Qt::ArrowCursor);
 }
 
+void HoverTest::trackLabelTooltip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("long name") << "A very long track name that does not fit the label at all.mp3";
+    // A file name is shown as written, never read as markup.
+    QTest::newRow("markup") << "<b>BOLD <font color=red>x.mp3";
+    QTest::newRow("entity") << "Tom &amp; Jerry.mp3";
+    QTest::newRow("escaped tag") << "&lt;i&gt;  two  spaces.mp3";
+}
+
 void HoverTest::trackLabelTooltip()
 {
-    const QString longName = QStringLiteral("A very long track name that does not fit the label at all.mp3");
-    program->addTrack(longName);
+    QFETCH(QString, name);
+    program->addTrack(name);
     program->start();
     const QPoint onLabel(200, 8);
     const auto askTooltip = [&] {
@@ -150,10 +200,10 @@ void HoverTest::trackLabelTooltip()
     askTooltip();
     QVERIFY(!QToolTip::isVisible());
     QTest::mouseMove(Form1, Form1->Label1->mapTo(Form1, onLabel + QPoint(1, 0)));
-    QCOMPARE(Form1->Label1->Hint(), longName);
+    QCOMPARE(Form1->Label1->Hint(), name);
     askTooltip();
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), longName);
+    QCOMPARE(shownText(QToolTip::text(), Qt::AutoText), name);
     QToolTip::hideText();
 }
 

@@ -5,13 +5,21 @@
 #include "app/project1.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/picture.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
+#include <cmath>
+#include <sys/stat.h>
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // GStreamer's texts are compared as written, untranslated.
+    void initTestCase() { setlocale(LC_MESSAGES, "C"); }
     void init() { program = std::make_unique<ProgramFixture>(); }
     void cleanup() { program.reset(); }
 
@@ -22,9 +30,16 @@ private slots:
     void anchorsFollowClientHeight();
     void windowCaptionTitleAndFrame();
     void picturesAreDecoded();
+    void litGlyphsLieOverUnlitGlyphs_data();
+    void litGlyphsLieOverUnlitGlyphs();
+    void pictureFailuresAreNamed_data();
+    void pictureFailuresAreNamed();
     void errorBoxText_data();
     void errorBoxText();
     void exceptionInHandlerShowsBoxAndProgramGoesOn();
+    void fatalErrorTextAppendsOnePeriod_data();
+    void fatalErrorTextAppendsOnePeriod();
+    void failedStartUpShowsFatalBoxAndExitsWithOne_data();
     void failedStartUpShowsFatalBoxAndExitsWithOne();
     void closingMainWindowEndsLoopAndClosesPlayer();
 
@@ -165,6 +180,106 @@ void MainWindowTest::picturesAreDecoded()
     QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
 }
 
+void MainWindowTest::litGlyphsLieOverUnlitGlyphs_data()
+{
+    QTest::addColumn<QString>("lit");
+    // The picture with the unlit glyph: the panel, or the element the lit
+    // one replaces.
+    QTest::addColumn<QString>("unlit");
+    // Where the glyph lies, in panel coordinates.
+    QTest::addColumn<QRect>("glyph");
+    QTest::newRow("Previous") << "Image18" << "Image8" << QRect(100, 44, 8, 9);
+    QTest::newRow("Play") << "Image20" << "Image8" << QRect(142, 44, 8, 9);
+    QTest::newRow("Stop") << "Image22" << "Image8" << QRect(182, 45, 7, 7);
+    QTest::newRow("Next") << "Image24" << "Image8" << QRect(223, 44, 8, 9);
+    QTest::newRow("Pause") << "Image28" << "Image27" << QRect(142, 45, 8, 7);
+    QTest::newRow("compact mode toggle") << "Image15" << "Image13" << QRect(22, 12, 6, 3);
+    QTest::newRow("full mode toggle") << "Image26" << "Image25" << QRect(22, 13, 6, 5);
+}
+
+namespace {
+// A picture element's picture read at a point of the panel.
+struct PanelPicture {
+    QImage image;
+    QPoint origin;
+    int green(QPoint at) const { return qGreen(image.pixel(at - origin)); }
+};
+
+PanelPicture panelPicture(const QString &name)
+{
+    auto *element = Form1->Panel1->findChild<TImage *>(name);
+    return {element->Picture(), element->geometry().topLeft()};
+}
+
+// How alike the two are over `area` when the lit one is read `shift` away.
+double correlation(const PanelPicture &unlit, const PanelPicture &lit, const QRect &area, QPoint shift)
+{
+    double su = 0, sl = 0, suu = 0, sll = 0, sul = 0;
+    const double n = area.width() * area.height();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double u = unlit.green({x, y}), l = lit.green(QPoint(x, y) + shift);
+            su += u, sl += l, suu += u * u, sll += l * l, sul += u * l;
+        }
+    return (sul - su * sl / n) / std::sqrt((suu - su * su / n) * (sll - sl * sl / n));
+}
+}
+
+// The lit glyph matches the unlit one best where it is, not a pixel off:
+// showing the highlight looks like the same glyph lighting up.
+void MainWindowTest::litGlyphsLieOverUnlitGlyphs()
+{
+    QFETCH(QString, lit);
+    QFETCH(QString, unlit);
+    QFETCH(QRect, glyph);
+    program->start();
+    const PanelPicture litPicture = panelPicture(lit);
+    const PanelPicture unlitPicture = panelPicture(unlit);
+    const QRect litRect(litPicture.origin, litPicture.image.size());
+    const QRect unlitRect(unlitPicture.origin, unlitPicture.image.size());
+    // With a pixel round it for its edges, as far as both pictures reach
+    // for every shift tried.
+    const QRect area = glyph.adjusted(-1, -1, 1, 1) & litRect.adjusted(1, 1, -1, -1) & unlitRect;
+    QVERIFY(area.contains(glyph));
+    QPoint best;
+    double bestMatch = -2;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const double match = correlation(unlitPicture, litPicture, area, {dx, dy});
+            if (match > bestMatch)
+                bestMatch = match, best = {dx, dy};
+        }
+    QCOMPARE(best, QPoint(0, 0));
+    QVERIFY2(bestMatch > 0.9, qPrintable(QString::number(bestMatch)));
+}
+
+void MainWindowTest::pictureFailuresAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("embedded");
+    // What the message begins with; libjpeg's own complaint may follow.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QByteArray() << false << "Зображення «x.jpg» порожнє";
+    QTest::newRow("damaged") << QByteArray("not a picture") << false << "Зображення «x.jpg» не вдалося декодувати: ";
+    QTest::newRow("missing") << QByteArray() << true << "Зображення «x.jpg» відсутнє";
+}
+
+void MainWindowTest::pictureFailuresAreNamed()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, embedded);
+    QFETCH(QString, message);
+    QString raised;
+    try {
+        embedded ? loadSkinPicture(QStringLiteral("x.jpg")) : decodeJpeg(data, QStringLiteral("x.jpg"));
+    } catch (const EInvalidGraphic &e) {
+        raised = e.Message();
+    }
+    QVERIFY2(raised.startsWith(message), qPrintable(raised));
+    if (!message.endsWith(QLatin1Char(' ')))
+        QCOMPARE(raised, message);
+}
+
 void MainWindowTest::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
@@ -182,6 +297,10 @@ void MainWindowTest::errorBoxText_data()
     QTest::newRow("question") << "why?" << "why?.";
     QTest::newRow("slash") << "a/" << "a/.";
     QTest::newRow("Cyrillic letter") << "Помилка" << "Помилка.";
+    // Messages hold file names: shown as written, never as markup.
+    QTest::newRow("markup") << "<b>BOLD <font color=red>x.mp3" << "<b>BOLD <font color=red>x.mp3.";
+    QTest::newRow("entity") << "Tom &amp; Jerry" << "Tom &amp; Jerry.";
+    QTest::newRow("escaped tag") << "&lt;i&gt;" << "&lt;i&gt;.";
 }
 
 void MainWindowTest::errorBoxText()
@@ -193,6 +312,7 @@ void MainWindowTest::errorBoxText()
     dispatchEvent([&] { throw EMCIDeviceError(message); });
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, shown);
+    QCOMPARE(shownText(seen->text, seen->format), shown);
     QCOMPARE(seen->caption, QStringLiteral("Lumetra {П.\\CD}"));
 }
 
@@ -216,19 +336,67 @@ void MainWindowTest::exceptionInHandlerShowsBoxAndProgramGoesOn()
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
+// The fatal box's text with the address it gives: the address is not known
+// before, everything else is.
+static QString fatalText(const QString &seen, const QString &message)
+{
+    const QRegularExpression address(QStringLiteral(" at ([0-9A-F]{8})\\.\\n"));
+    return QStringLiteral("Exception EMCIDeviceError in module tst_mainwindow at %1.\n%2\n")
+        .arg(address.match(seen).captured(1), message);
+}
+
+void MainWindowTest::fatalErrorTextAppendsOnePeriod_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("letter") << "No MCI device open" << "No MCI device open.";
+    QTest::newRow("period") << "Stream contains no data." << "Stream contains no data.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::fatalErrorTextAppendsOnePeriod()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, line);
+    program.reset();
+    const QString text = fatalErrorText(EMCIDeviceError(message));
+    QCOMPARE(text, fatalText(text, line));
+}
+
+void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne_data()
+{
+    QTest::addColumn<QString>("soundName");
+    QTest::addColumn<bool>("fifo");
+    // %1: the start-up sound's path.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "startup.wav" << false << "Resource not found.";
+    QTest::newRow("a FIFO") << "startup.wav" << true << "«%1» не є звичайним файлом.";
+    QTest::newRow("a FIFO named with markup") << "<b>BOLD <font color=red>x.wav" << true
+                                              << "«%1» не є звичайним файлом.";
+}
+
 void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
 {
+    QFETCH(QString, soundName);
+    QFETCH(bool, fifo);
+    QFETCH(QString, message);
     program.reset();
-    TForm1::setStartupSoundPath(QStringLiteral("/nonexistent/startup.wav"));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString sound = folder.filePath(soundName);
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
+    TForm1::setStartupSoundPath(sound);
     auto seen = closeNextBox();
     const int exitCode = Project1();
     TForm1::setStartupSoundPath(QString());
     QCOMPARE(exitCode, 1);
     QVERIFY(seen->shown);
     QCOMPARE(seen->caption, QStringLiteral("Application Error"));
-    const QRegularExpression format(QStringLiteral(
-        "^Exception EMCIDeviceError in module tst_mainwindow at [0-9A-F]{8}\\.\\n.+\\.\\n$"));
-    QVERIFY2(format.match(seen->text).hasMatch(), qPrintable(seen->text));
+    const QString expected = fatalText(seen->text, message.contains("%1") ? message.arg(sound) : message);
+    QCOMPARE(seen->text, expected);
+    QCOMPARE(shownText(seen->text, seen->format), expected);
     QCOMPARE(Form1, nullptr);
     QCOMPARE(Form2, nullptr);
     QVERIFY(QApplication::topLevelWidgets().isEmpty()

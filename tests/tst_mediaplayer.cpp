@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMetaEnum>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void openGivesUpOnAFileThatNeverGetsReady();
+    void relativeNameOpensWhatTheKernelReaches_data();
+    void relativeNameOpensWhatTheKernelReaches();
     void openedFile_data();
     void openedFile();
     void autoRewind_data();
@@ -308,9 +311,9 @@ void TestMediaPlayer::openFailures_data()
     QTest::newRow("empty") << "empty" << "Stream contains no data.";
     QTest::newRow("text") << "text" << "Could not determine type of stream.";
     QTest::newRow("folder") << "folder" << "\"%1\" is a directory.";
-    QTest::newRow("fifo") << "fifo" << "\"%1\" is not a regular file.";
-    QTest::newRow("socket") << "socket" << "\"%1\" is not a regular file.";
-    QTest::newRow("link to a device") << "device link" << "\"%1\" is not a regular file.";
+    QTest::newRow("fifo") << "fifo" << "«%1» не є звичайним файлом.";
+    QTest::newRow("socket") << "socket" << "«%1» не є звичайним файлом.";
+    QTest::newRow("link to a device") << "device link" << "«%1» не є звичайним файлом.";
 }
 
 void TestMediaPlayer::openFailures()
@@ -371,12 +374,59 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     TMediaPlayer::setOpenTimeoutMs(300);
     player->FileName = fixture("tone-1s.mp3");
 
-    QCOMPARE(raised([&] { player->Open(); }), QStringLiteral("The file was not ready to play within 300 ms."));
+    QCOMPARE(raised([&] { player->Open(); }),
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.").arg(player->FileName));
     QVERIFY(!player->DeviceOpen());
 
     TMediaPlayer::setAudioSink(silentSink);
     player->Open();
     QVERIFY(player->DeviceOpen());
+}
+
+enum class WorkingDir { Real, ThroughLink, Removed };
+Q_DECLARE_METATYPE(WorkingDir)
+
+void TestMediaPlayer::relativeNameOpensWhatTheKernelReaches_data()
+{
+    QTest::addColumn<WorkingDir>("workingDir");
+    QTest::newRow("PWD names the directory") << WorkingDir::Real;
+    QTest::newRow("PWD through a symbolic link") << WorkingDir::ThroughLink;
+    QTest::newRow("directory removed, PWD names it") << WorkingDir::Removed;
+}
+
+// cd/real/player is the current directory and cd/p a link to it. From
+// there "../Lumetra/x.mp3" is cd/real/Lumetra/x.mp3 for the kernel (and
+// for the folder search); a same-named file in cd/Lumetra, where the text
+// of "cd/p/../Lumetra" leads, must not be the one opened.
+void TestMediaPlayer::relativeNameOpensWhatTheKernelReaches()
+{
+    QFETCH(WorkingDir, workingDir);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString cd = root.filePath(QStringLiteral("cd"));
+    QDir().mkpath(cd + QStringLiteral("/real/player"));
+    QDir().mkpath(cd + QStringLiteral("/real/Lumetra"));
+    QDir().mkpath(cd + QStringLiteral("/Lumetra"));
+    QVERIFY(QFile::copy(fixture("tone-3s.mp3"), cd + QStringLiteral("/real/Lumetra/x.mp3")));
+    QVERIFY(QFile::copy(fixture("tone-1s.mp3"), cd + QStringLiteral("/Lumetra/x.mp3")));
+    QVERIFY(QFile::link(QStringLiteral("real/player"), cd + QStringLiteral("/p")));
+
+    const QString previousDir = QDir::currentPath();
+    const QByteArray previousPwd = qgetenv("PWD");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(previousDir);
+        qputenv("PWD", previousPwd);
+    });
+    const QString shellDir = workingDir == WorkingDir::ThroughLink ? cd + QStringLiteral("/p")
+                                                                   : cd + QStringLiteral("/real/player");
+    QVERIFY(QDir::setCurrent(shellDir));
+    qputenv("PWD", QFile::encodeName(shellDir));
+    if (workingDir == WorkingDir::Removed)
+        QCOMPARE(::rmdir(QFile::encodeName(cd + QStringLiteral("/real/player")).constData()), 0);
+
+    player->FileName = QStringLiteral("../Lumetra/x.mp3");
+    QCOMPARE(raised([&] { player->Open(); }), QString());
+    QVERIFY2(qAbs(player->Length() - 3000) < 150, qPrintable(QString::number(player->Length())));
 }
 
 void TestMediaPlayer::openedFile_data()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +44,10 @@ private slots:
     void returnFromInfoWindowAddsOnlyNewNames();
     void mouseChoicePlaysTrackWithPlayingLook();
     void choiceThatCannotOpenShowsMediaText();
+    void namesInErrorBoxShowAsWritten_data();
+    void namesInErrorBoxShowAsWritten();
+    void onlyTheLeftButtonChooses_data();
+    void onlyTheLeftButtonChooses();
     void searchByTyping_data();
     void searchByTyping();
     void backspaceInEmptyListDoesNothing();
@@ -150,6 +155,72 @@ void TrackListTest::choiceThatCannotOpenShowsMediaText()
     QCOMPARE(Form1->Label1->Caption(), QStringLiteral("b-good.mp3"));
 }
 
+void TrackListTest::namesInErrorBoxShowAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo");
+    for (const char *name : {"<b>BOLD <font color=red>x.mp3", "Tom &amp; Jerry.mp3", "&lt;i&gt;.mp3"}) {
+        QTest::addRow("folder %s", name) << QString::fromUtf8(name) << false;
+        QTest::addRow("FIFO %s", name) << QString::fromUtf8(name) << true;
+    }
+}
+
+// The folder's text comes from GStreamer, the FIFO's from the program;
+// both name the entry, which shows exactly as it stands in the list.
+void TrackListTest::namesInErrorBoxShowAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    const QString path = program->trackDir() + QLatin1Char('/') + name;
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    program->start();
+    auto seen = closeNextBox();
+    pressKey(Form1->ListBox1, Qt::Key_Down);
+    QVERIFY(seen->shown);
+    QCOMPARE(shownText(seen->text, seen->format), seen->text);
+    if (fifo)
+        QCOMPARE(seen->text, QStringLiteral("«../Lumetra/%1» не є звичайним файлом.").arg(name));
+    else
+        QVERIFY2(seen->text.contains(QLatin1Char('/') + name + QLatin1Char('"')), qPrintable(seen->text));
+}
+
+void TrackListTest::onlyTheLeftButtonChooses_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    // The entry chosen after a click on c.mp3, and after a Down key then.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("afterDown");
+    QTest::newRow("left") << Qt::LeftButton << "c.mp3" << "c.mp3";
+    QTest::newRow("right") << Qt::RightButton << "a.mp3" << "b.mp3";
+    QTest::newRow("middle") << Qt::MiddleButton << "a.mp3" << "b.mp3";
+}
+
+// The highlighted entry, the track label and what plays always agree.
+void TrackListTest::onlyTheLeftButtonChooses()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, chosen);
+    QFETCH(QString, afterDown);
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        program->addTrack(QString::fromLatin1(name));
+    program->start();
+    TListBox *list = Form1->ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), button, {}, list->visualItemRect(list->item(2)).center());
+    const auto agree = [&](const QString &name) {
+        QCOMPARE(list->ItemText(list->ItemIndex()), name);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(Form1->Label1->Caption(), name);
+        QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/") + name);
+    };
+    agree(chosen);
+    pressKey(list, Qt::Key_Down);
+    agree(afterDown);
+}
+
 void TrackListTest::searchByTyping_data()
 {
     QTest::addColumn<QStringList>("keys"); // "" = Backspace, "~" = wait 600 ms
@@ -210,16 +281,19 @@ void TrackListTest::arrowKeysPlayEachEntryTheyPass()
     program->start();
     const QList<std::pair<Qt::Key, QString>> steps{
         {Qt::Key_Down, "a.mp3"}, {Qt::Key_Down, "b.mp3"}, {Qt::Key_End, "c.mp3"},
-        {Qt::Key_Up, "b.mp3"}, {Qt::Key_Home, "a.mp3"}};
+        {Qt::Key_Up, "b.mp3"}, {Qt::Key_Home, "a.mp3"},
+        // One column: sideways is along it.
+        {Qt::Key_Right, "b.mp3"}, {Qt::Key_Right, "c.mp3"}, {Qt::Key_Left, "b.mp3"}, {Qt::Key_Left, "a.mp3"}};
     for (const auto &[key, name] : steps) {
         pressKey(Form1->ListBox1, key);
         QCOMPARE(Form1->Label1->Caption(), name);
         QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/") + name);
         QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
-    // At the top, Up changes nothing and starts nothing again.
+    // At the top, Up and Left change nothing and start nothing again.
     QTRY_VERIFY(Form1->MediaPlayer1->Position() > 200);
     pressKey(Form1->ListBox1, Qt::Key_Up);
+    pressKey(Form1->ListBox1, Qt::Key_Left);
     QVERIFY(Form1->MediaPlayer1->Position() > 200);
 }
 
@@ -228,11 +302,23 @@ void TrackListTest::buttonBarKeys()
     program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
     program->start();
     TMediaPlayer *player = Form1->MediaPlayer1;
-    // Before any choice, Play plays the open start-up sound on.
+    // Before any choice, Play plays the open start-up sound on from where
+    // Stop halted it.
     QTest::keyClick(Form1->ListBox1, Qt::Key_Tab);
     QVERIFY(player->hasFocus());
+    QTRY_VERIFY(player->Position() > 100);
+    QTest::keyClick(player, Qt::Key_Right);
+    QTest::keyClick(player, Qt::Key_Right);
     QTest::keyClick(player, Qt::Key_Space);
+    QCOMPARE(player->Mode(), TMPModes::mpStopped);
+    const int32_t halted = player->Position();
+    QTest::keyClick(player, Qt::Key_Left);
+    QTest::keyClick(player, Qt::Key_Left);
+    QTest::keyClick(player, Qt::Key_Space);
+    QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     QCOMPARE(player->FileName, TForm1::StartupSoundPath());
+    QVERIFY(player->Position() >= halted);
+    QTRY_VERIFY(player->Position() > halted);
 
     QTest::keyClick(player, Qt::Key_Tab);
     QVERIFY(Form1->ListBox1->hasFocus());

@@ -36,6 +36,8 @@ private slots:
     void nextAndPreviousRestartTrackWithoutVideo();
     void nextStepsInOnFileWithVideo();
     void commandsAfterTrackFileWasDeleted();
+    void doubleClickIsOneClick_data();
+    void doubleClickIsOneClick();
 
     void percentPlayed_data();
     void percentPlayed();
@@ -114,6 +116,41 @@ void TransportTest::looksAfterEachCommand()
     QCOMPARE(Form1->Label1->Caption(), QStringLiteral("song.mp3"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
     QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/song.mp3"));
+}
+
+void TransportTest::doubleClickIsOneClick_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::newRow("Previous") << "Image18";
+    QTest::newRow("Stop") << "Image22";
+    QTest::newRow("Next") << "Image24";
+    QTest::newRow("display picture") << "Image5";
+}
+
+// The second press of a double click raises no click of its own: the
+// track is opened once, the info window shown once.
+void TransportTest::doubleClickIsOneClick()
+{
+    QFETCH(QString, element);
+    program->addTrack(QStringLiteral("song.mp3"));
+    program->start();
+    chooseTrack(0);
+    auto *image = Form1->findChild<TImage *>(element);
+    image->setVisible(true);
+    int clicks = 0;
+    const TNotifyEvent handler = image->OnClick;
+    image->OnClick = [&](TObject *sender) {
+        ++clicks;
+        handler(sender);
+    };
+    auto seen = closeNextBox();
+    const QPoint centre = image->mapTo(Form1, image->rect().center());
+    QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicks, 1);
+    QVERIFY(!seen->shown);
+    // A click after it is a click again.
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicks, 2);
 }
 
 void TransportTest::stopThenPlayStartsAtBeginning()

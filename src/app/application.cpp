@@ -101,6 +101,8 @@ void TApplication::ShowException(const std::exception &e)
         grabber->releaseMouse();
     QMessageBox box(QMessageBox::Critical, Title, ErrorBoxText(exceptionMessage(e)),
                     QMessageBox::Ok, mainForm_);
+    // Messages carry file names, which must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -129,6 +131,7 @@ void showFatalError(const std::exception &e)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), fatalErrorText(e),
                     QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

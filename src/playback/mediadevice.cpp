@@ -111,19 +111,23 @@ bool isRefusedKind(const QByteArray &path)
     return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-// The URI of a file name as the kernel resolves it now. GLib makes a
-// relative name absolute from the current directory's name, and a removed
-// current directory has none: GLib then takes "/" instead, so that
-// "../Lumetra/x.mp3" would become "/Lumetra/x.mp3", another file than the
-// one the folder search found. /proc/self/cwd is the directory itself,
-// removed or not, and ".." from there leads where the kernel goes; it must
-// not be tidied away as GStreamer's own conversion would.
+// The URI of a file name as the kernel resolves it now. GLib and GStreamer
+// make a relative name absolute from $PWD when it names the current
+// directory, and then drop ".." as text: with $PWD through a symbolic link,
+// "../Lumetra/x.mp3" would become the link's sibling, another folder than
+// the one the folder search read. A removed current directory has no name
+// at all, and GLib takes "/" instead. So the directory is taken from the
+// kernel (getcwd, or /proc/self/cwd, which is the directory itself, removed
+// or not), and ".." is left for the kernel to follow.
 gchar *fileUri(const QByteArray &path, GError **error)
 {
+    if (g_path_is_absolute(path.constData()))
+        return g_filename_to_uri(path.constData(), nullptr, error);
     char current[PATH_MAX];
-    if (!g_path_is_absolute(path.constData()) && !::getcwd(current, sizeof current))
-        return g_filename_to_uri(QByteArray("/proc/self/cwd/" + path).constData(), nullptr, error);
-    return gst_filename_to_uri(path.constData(), error);
+    QByteArray absolute = ::getcwd(current, sizeof current) ? QByteArray(current) : QByteArray("/proc/self/cwd");
+    if (!absolute.endsWith('/'))
+        absolute += '/';
+    return g_filename_to_uri(QByteArray(absolute + path).constData(), nullptr, error);
 }
 
 // playsink (GStreamer 1.22) never frees the software volume element it
@@ -208,7 +212,7 @@ bool MediaDevice::open(const QString &path)
 bool MediaDevice::load()
 {
     if (isRefusedKind(encodeFileName(path_))) {
-        fail(MediaErrorCode::NotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(path_));
+        fail(MediaErrorCode::NotRegularFile, QStringLiteral("«%1» не є звичайним файлом.").arg(path_));
         return false;
     }
     initOnce();
@@ -243,7 +247,7 @@ bool MediaDevice::buildPipeline()
         return false;
     }
     if (!videoSink || !playbin) {
-        fail(MediaErrorCode::MissingElement, QStringLiteral("The GStreamer elements playbin and fakesink are needed."));
+        fail(MediaErrorCode::MissingElement, QStringLiteral("Потрібні елементи GStreamer playbin і fakesink."));
         return false;
     }
     g_object_set(videoSink.get(), "sync", TRUE, nullptr);
@@ -269,7 +273,9 @@ bool MediaDevice::waitUntilPrerolled()
         GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
     if (!message) {
         fail(MediaErrorCode::OpenTimedOut,
-             QStringLiteral("The file was not ready to play within %1 ms.").arg(openTimeout().count()));
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
+                 .arg(path_)
+                 .arg(openTimeout().count()));
         return false;
     }
     if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
@@ -442,7 +448,7 @@ bool MediaDevice::waitForState()
     }
     if (result == GST_STATE_CHANGE_ASYNC) {
         fail(MediaErrorCode::StateChangeTimedOut,
-             QStringLiteral("The media did not respond within %1 ms.").arg(openTimeout().count()));
+             QStringLiteral("Пристрій відтворення не відповів протягом %1 мс.").arg(openTimeout().count()));
         return false;
     }
     return true;
@@ -486,7 +492,7 @@ void MediaDevice::seekInternal(int32_t position_ms)
     endOfStream_ = false;
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME, flags, gint64(target) * GST_MSECOND)) {
-        fail(MediaErrorCode::SeekFailed, QStringLiteral("The media could not be moved to %1 ms.").arg(target));
+        fail(MediaErrorCode::SeekFailed, QStringLiteral("Не вдалося перейти до позиції %1 мс.").arg(target));
         return;
     }
     waitForState();
@@ -506,7 +512,7 @@ int32_t MediaDevice::currentPositionMs()
         return lastPositionMs_;
     gint64 nanoseconds = 0;
     if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0) {
-        fail(MediaErrorCode::QueryFailed, QStringLiteral("The position of the media could not be determined."));
+        fail(MediaErrorCode::QueryFailed, QStringLiteral("Не вдалося визначити позицію відтворення."));
         return lastPositionMs_;
     }
     lastPositionMs_ = clampToFile(toMs(nanoseconds));

@@ -3,6 +3,7 @@
 #include "dispatch.h"
 
 #include <QMouseEvent>
+#include <QTextDocument>
 
 TControl::TControl(QWidget *parent) : QWidget(parent)
 {
@@ -10,16 +11,26 @@ TControl::TControl(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
+// A tooltip that looks like markup would be drawn as rich text; a hint is
+// plain text (it can hold a file name), so such a one goes as escaped HTML
+// that shows exactly its characters, spaces and all, on one line.
+static QString toolTipFor(const QString &hint)
+{
+    if (!Qt::mightBeRichText(hint))
+        return hint;
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint.toHtmlEscaped());
+}
+
 void TControl::setHint(const QString &hint)
 {
     hint_ = hint;
-    setToolTip(showHint_ ? hint_ : QString());
+    setToolTip(showHint_ ? toolTipFor(hint_) : QString());
 }
 
 void TControl::setShowHint(bool show)
 {
     showHint_ = show;
-    setToolTip(showHint_ ? hint_ : QString());
+    setToolTip(showHint_ ? toolTipFor(hint_) : QString());
 }
 
 void TControl::mouseMoveEvent(QMouseEvent *event)
@@ -36,6 +47,12 @@ void TControl::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (event->button() == Qt::LeftButton)
         pressed_ = true;
+}
+
+// The second press of a double click is no click of its own.
+void TControl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void TControl::mouseReleaseEvent(QMouseEvent *event)

@@ -89,6 +89,15 @@ void TListBox::keyPressEvent(QKeyEvent *event)
             click();
         return;
     }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        // The list has one column, so sideways is along it.
+        QKeyEvent along(event->type(), event->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                        event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
+        keyPressEvent(&along);
+        event->setAccepted(along.isAccepted());
+        return;
+    }
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         QListWidget::keyPressEvent(event);
@@ -132,16 +141,29 @@ bool TListBox::searchByTyping(QKeyEvent *event)
     return true;
 }
 
+// Only the left button chooses: the view would let any button move the
+// selection, silently, past the click event.
 void TListBox::mousePressEvent(QMouseEvent *event)
 {
-    QListWidget::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
         return;
+    }
+    QListWidget::mousePressEvent(event);
     const QModelIndex under = indexAt(event->position().toPoint());
     if (!under.isValid())
         return;
     setItemIndex(under.row());
     click();
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
 }
 
 // A press-and-drag must not walk the selection without click events.

@@ -47,7 +47,7 @@ bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
                    QImage::Format_RGB888);
     if (image.isNull()) {
         errors.message[0] = '\0';
-        std::snprintf(errors.message, sizeof errors.message, "picture too large");
+        std::snprintf(errors.message, sizeof errors.message, "зображення завелике");
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -65,11 +65,11 @@ bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
 QImage decodeJpeg(const QByteArray &data, const QString &name)
 {
     if (data.isEmpty())
-        throw EInvalidGraphic(QStringLiteral("Picture \"%1\" is empty").arg(name));
+        throw EInvalidGraphic(QStringLiteral("Зображення «%1» порожнє").arg(name));
     ErrorManager errors{};
     QImage image;
     if (!decodeInto(data, image, errors))
-        throw EInvalidGraphic(QStringLiteral("Picture \"%1\" cannot be decoded: %2")
+        throw EInvalidGraphic(QStringLiteral("Зображення «%1» не вдалося декодувати: %2")
                                   .arg(name, QString::fromLocal8Bit(errors.message)));
     return image;
 }
@@ -78,6 +78,6 @@ QImage loadSkinPicture(const QString &name)
 {
     QFile file(QStringLiteral(":/skin/") + name);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(QStringLiteral("Picture \"%1\" is missing").arg(name));
+        throw EInvalidGraphic(QStringLiteral("Зображення «%1» відсутнє").arg(name));
     return decodeJpeg(file.readAll(), name);
 }

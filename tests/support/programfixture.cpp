@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +85,7 @@ std::shared_ptr<BoxSeen> closeNextBox(int afterMs)
             seen->shown = true;
             seen->text = box->text();
             seen->caption = box->windowTitle();
+            seen->format = box->textFormat();
             box->close();
         }
         if (box || --left == 0) {
@@ -94,4 +96,14 @@ std::shared_ptr<BoxSeen> closeNextBox(int afterMs)
     poll->setSingleShot(false);
     QTimer::singleShot(afterMs, poll, qOverload<>(&QTimer::start));
     return seen;
+}
+
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich)
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }

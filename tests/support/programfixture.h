@@ -58,6 +58,11 @@ struct BoxSeen {
     bool shown = false;
     QString text;
     QString caption;
+    Qt::TextFormat format = Qt::AutoText;
 };
 std::shared_ptr<BoxSeen> closeNextBox(int afterMs = 0);
+// The characters a label shows for this text in this format, as QLabel
+// decides it: rich text (or automatic text that looks like markup) is
+// read as HTML.
+QString shownText(const QString &text, Qt::TextFormat format);
 void stopBoxWatch();
