@@ -22,8 +22,14 @@ PrivateSoundServer::PrivateSoundServer()
         return;
     }
     qputenv("PULSE_SERVER", "unix:" + socket);
+    // The server takes a moment to open its socket; until then pactl
+    // complains, quietly.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("bench")}) == 0)
+        QProcess pactl;
+        pactl.setStandardOutputFile(QProcess::nullDevice());
+        pactl.setStandardErrorFile(QProcess::nullDevice());
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("bench")});
+        if (pactl.waitForFinished() && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0)
             return;
         QThread::msleep(50);
     }
