@@ -15,6 +15,7 @@ extern char **environ;
 namespace {
 
 using namespace std::chrono;
+using namespace std::chrono_literals;
 
 // Five milliseconds decide whether something sounds.
 constexpr qsizetype loudnessWindow = SoundRecording::rate / 200;
@@ -172,6 +173,16 @@ double SoundRecording::frequencyAt(SteadyTime at, milliseconds span) const
     if (crossings < 3)
         return 0;
     return (crossings - 1) / 2.0 * rate / double(lastCrossing - first);
+}
+
+std::optional<SteadyTime> SoundRecording::firstToneAfter(SteadyTime from, double hz, SteadyTime until) const
+{
+    const auto near = [&](double frequency) { return std::abs(frequency - hz) < 30; };
+    for (SteadyTime at = from; at < until; at += 5ms) {
+        if (near(frequencyAt(at, 60ms)) && near(frequencyAt(at + 60ms, 100ms)))
+            return at;
+    }
+    return std::nullopt;
 }
 
 SteadyTime SoundRecording::recordedUntil() const

@@ -40,6 +40,9 @@ public:
     // The frequency of the tone that sounds for `span` from `at`, in Hz,
     // from its zero crossings; 0 for silence.
     double frequencyAt(SteadyTime at, std::chrono::milliseconds span = std::chrono::milliseconds(100)) const;
+    // The first moment at or after `from`, before `until`, from which a
+    // tone of `hz` (within 30 Hz) sounds for at least 160 ms.
+    std::optional<SteadyTime> firstToneAfter(SteadyTime from, double hz, SteadyTime until) const;
     // The time up to which sound has been taken in.
     SteadyTime recordedUntil() const;
 

@@ -327,12 +327,7 @@ void ListenTest::expectTone(int track, int second)
 {
     const double wanted = toneOf(track, second);
     waitForRecording(lastClick + 1s);
-    std::optional<SteadyTime> heardAt;
-    for (SteadyTime at = lastClick; at < lastClick + 1s && !heardAt; at += 5ms) {
-        if (std::abs(recording.frequencyAt(at, 60ms) - wanted) < 30
-            && std::abs(recording.frequencyAt(at + 60ms, 100ms) - wanted) < 30)
-            heardAt = at;
-    }
+    const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastClick, wanted, lastClick + 1s);
     QVERIFY2(heardAt, qPrintable(QStringLiteral("%1 Hz (track %2, second %3) not heard within 1 s; heard %4 Hz")
                                      .arg(wanted)
                                      .arg(track)
