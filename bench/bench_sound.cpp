@@ -48,8 +48,8 @@ void chooseTrack()
 }
 
 // Calls `click` and returns the seconds until the recording hears sound
-// that was not there right before (0 or a few milliseconds below: at once,
-// within the recording's grain), or NaN when nothing is heard within 15 s.
+// that was not there right before (0: at once, within the recording's
+// 20 ms grain), or NaN when nothing is heard within 15 s.
 double heardAfter(const SoundRecording &recording, const std::function<void()> &click)
 {
     const SteadyTime before = steady_clock::now();
@@ -59,7 +59,7 @@ double heardAfter(const SoundRecording &recording, const std::function<void()> &
     std::optional<SteadyTime> heard;
     while (!(heard = recording.firstSoundAfter(before)) && steady_clock::now() < deadline)
         QTest::qWait(20);
-    return heard ? duration<double>(*heard - before).count() : std::nan("");
+    return heard ? std::max(0.0, duration<double>(*heard - before).count()) : std::nan("");
 }
 
 void report(const char *what, std::vector<double> delays)
