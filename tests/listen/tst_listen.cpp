@@ -237,10 +237,12 @@ void ListenTest::heard_data()
     // ends within 0.3 s and stays off for S seconds), full (the progress
     // bar is full). Track 0 lasts 4 s, track 1 8 s.
     QTest::addColumn<QString>("steps");
+    // Pointing at a glyph takes about 0.45 s before its click: the pause
+    // below lands about 1.3 s in, well inside second 1.
     QTest::newRow("start-up sound") << "";
     QTest::newRow("choice plays its first second") << "choose 1, hear 1:0";
     QTest::newRow("Pause silent, Play on in the same second")
-        << "choose 1, wait 0.5, pause, silent 2, play, hear 1:1";
+        << "choose 1, wait 0.8, pause, silent 2, play, hear 1:1";
     QTest::newRow("Stop silent, Play after 3 s from the start")
         << "choose 1, wait 1.5, stop, silent 3, play, hear 1:0";
     QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
