@@ -23,8 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Every Play is heard within this time of its click.
-constexpr auto promptly = 300ms;
+// Every Play is heard within this time of its click: 0.3 s, more in the
+// sanitizer build (see tests/listen/CMakeLists.txt).
+constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
 // The sink renders in blocks of the keeper stream's 20 ms: a sound can be
 // dated up to one block early or late in the recording.
 constexpr auto recordingGrain = 30ms;
@@ -247,7 +248,7 @@ void ListenTest::heard_data()
         << "choose 1, wait 1.5, stop, silent 3, play, hear 1:0";
     QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
     QTest::newRow("Next restarts the track") << "choose 0, wait 1.5, next, hear 0:0";
-    QTest::newRow("played to the end: silence, full bar") << "choose 0, hear 0:0, wait 3.3, silent 1, full";
+    QTest::newRow("played to the end: silence, full bar") << "choose 0, hear 0:0, wait 3.6, silent 1.5, full";
     QTest::newRow("back from the info window after Stop plays at once")
         << "choose 1, wait 1.5, stop, wait 2, info, hear 1:0";
 }
