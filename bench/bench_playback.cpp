@@ -1,13 +1,15 @@
 // Prints what the player costs: activation over a large track folder, Open
 // on a three-minute MP3, one progress tick while a track plays, and the CPU
 // time of a minute's playback next to GStreamer's own command-line player
-// playing the same file into the same kind of sink.
+// playing the same file, both into the same real sound server (a private
+// PulseAudio server with a null sink, started here), and their ratio.
 //
 // Usage: bench_playback [seconds of playback, default 60]
 
 #include "app/application.h"
 #include "app/form2.h"
 #include "skin/form1.h"
+#include "soundserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +95,13 @@ double referenceCpuSeconds(const QString &path, int seconds)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before anything opens a sound stream: the player and gst-launch-1.0
+    // both play into this server.
+    PrivateSoundServer server;
+    if (!server.running()) {
+        std::fprintf(stderr, "pulseaudio could not start (scripts/setup.sh installs it)\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     const int playSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
@@ -148,7 +157,8 @@ int main(int argc, char **argv)
     QTest::qWait(playSeconds * 1000);
     const double ours = ownCpuSeconds() - before;
     const double reference = referenceCpuSeconds(longTrack, playSeconds);
-    std::printf("CPU over %d s of playback: lumetra %.2f s, gst-launch-1.0 playbin %.2f s\n", playSeconds,
-                ours, reference);
+    std::printf("CPU over %d s of playback into PulseAudio: lumetra %.2f s, gst-launch-1.0 playbin %.2f s,"
+                " ratio %.2f\n",
+                playSeconds, ours, reference, reference > 0 ? ours / reference : 0.0);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Installs, builds and runs the whole test suite with CTest, first in
 # build/, then built with the sanitizers in build-asan/ (test-sanitized.sh).
 # Without a display, or when CI=true, the tests get a virtual X server of
-# their own. No sound card or sound server is needed. The exit code is
+# their own, and the tests that listen get a private PulseAudio server
+# with a null sink (no sound card, no system daemon). The exit code is
 # non-zero when either run fails.
 set -euo pipefail
 
@@ -11,11 +12,15 @@ bash "$repo/scripts/build.sh"
 
 xvfb_pid=
 xvfb_dir=
-stop_xvfb() {
+pulse_pid=
+pulse_dir=
+stop_servers() {
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_dir ]]; then rm -rf "$xvfb_dir"; fi
+  if [[ -n $pulse_pid ]]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
+  if [[ -n $pulse_dir ]]; then rm -rf "$pulse_dir"; fi
 }
-trap stop_xvfb EXIT
+trap stop_servers EXIT
 
 if [[ -z ${DISPLAY:-} || ${CI:-} == true ]]; then
   xvfb_dir=$(mktemp -d)
@@ -33,6 +38,38 @@ if [[ -z ${DISPLAY:-} || ${CI:-} == true ]]; then
   echo "[test] virtual X server on $DISPLAY"
 else
   echo "[test] using the X display $DISPLAY"
+fi
+
+# A sound server for the tests that listen, named to them alone in
+# LUMETRA_PULSE_SERVER. The other tests run as they do on a machine without
+# any sound server (their sinks fall back to silent ones, or they use a
+# fakesink), so what they check does not depend on this one; and no sound
+# client of theirs may start a server of the user's behind our back
+# (autospawn), which would outlive the run.
+pulse_dir=$(mktemp -d)
+chmod 700 "$pulse_dir"
+printf 'autospawn = no\n' >"$pulse_dir/client.conf"
+export PULSE_CLIENTCONFIG=$pulse_dir/client.conf
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+  # The socket lies in the private folder, so anonymous access is ours only.
+  XDG_RUNTIME_DIR=$pulse_dir pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
+    --load="module-null-sink sink_name=listen" >"$pulse_dir/log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 100); do
+    pactl -s "unix:$pulse_dir/native" info >/dev/null 2>&1 && break
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if pactl -s "unix:$pulse_dir/native" set-default-sink listen 2>/dev/null; then
+    export LUMETRA_PULSE_SERVER=unix:$pulse_dir/native
+    echo "[test] private sound server for the tests that listen"
+  else
+    cat "$pulse_dir/log" >&2
+    echo "[test] the sound server did not start: the tests that listen are skipped" >&2
+  fi
+else
+  echo "[test] no pulseaudio (scripts/setup.sh installs it): the tests that listen are skipped" >&2
 fi
 
 echo "[test] running the test suite"

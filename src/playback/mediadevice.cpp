@@ -224,6 +224,7 @@ bool MediaDevice::load()
     if (durationMs_ == 0)
         estimateDuration();
     g_object_get(pipeline_.get(), "n-video", &videoStreams_, nullptr);
+    unplayed_ = true;
     return true;
 }
 
@@ -384,11 +385,44 @@ void MediaDevice::play()
         return;
     if (!pipeline_)
         return;
+    if (unplayed_ && !renewAudioOutput())
+        return;
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         failFromBus();
         return;
     }
+    unplayed_ = false;
     state_ = MediaState::Playing;
+}
+
+// The sound server's stream (pulsesink) is opened by the preroll and stays
+// corked while the file waits: played then, its first sound is heard as
+// many seconds late as it waited, and the position stands still meanwhile
+// (another clock or a flushing seek does not help; a pipeline that has
+// played resumes at once). So the first play takes the audio sink alone
+// down to READY, which closes the stale stream, and back; a flushing seek
+// to where the file stood makes it preroll afresh, within milliseconds.
+// The rest of the pipeline stays as it was: the file stays open, so the
+// length, the position and the data are those the open found.
+bool MediaDevice::renewAudioOutput()
+{
+    const int32_t position = currentPositionMs();
+    GstElement *rawSink = nullptr;
+    g_object_get(pipeline_.get(), "audio-sink", &rawSink, nullptr);
+    const ElementPtr audioSink(rawSink);
+    if (!audioSink)
+        return true;
+    if (gst_element_set_state(audioSink.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE
+        || !gst_element_sync_state_with_parent(audioSink.get())) {
+        failFromBus();
+        return false;
+    }
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME, flags, gint64(position) * GST_MSECOND)) {
+        fail(MediaErrorCode::SeekFailed, QStringLiteral("The media could not be moved to %1 ms.").arg(position));
+        return false;
+    }
+    return waitForState();
 }
 
 // After a playback error: a new pipeline, moved to where the old one failed.

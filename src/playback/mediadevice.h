@@ -87,6 +87,7 @@ private:
     bool buildPipeline();
     bool waitUntilPrerolled();
     bool restart();
+    bool renewAudioOutput();
     void halt();
     bool waitForState();
     void seekInternal(int32_t position_ms);
@@ -108,6 +109,8 @@ private:
     // Set by an error during playback: the pipeline is gone, the position
     // frozen, and the next play builds a new one there.
     bool failed_ = false;
+    // Prerolled and not played since: the sound server's stream is stale.
+    bool unplayed_ = false;
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;

@@ -1,0 +1,194 @@
+#include "recording.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+// Five milliseconds decide whether something sounds.
+constexpr qsizetype loudnessWindow = SoundRecording::rate / 200;
+// Root mean square above which a window counts as sound: -30 dBFS, far
+// above the silence of the sink and far below the tones of the tests.
+constexpr double whisper = 1000.0;
+
+// Runs `arguments` with its output into `outputFd` (or nowhere); -1 on failure.
+pid_t spawn(const QList<QByteArray> &arguments, int outputFd)
+{
+    std::vector<char *> argv;
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
+
+void end(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+} // namespace
+
+SoundRecording::~SoundRecording()
+{
+    stop();
+}
+
+bool SoundRecording::start()
+{
+    keeper_ = spawn({"pacat", "--playback", "-d", "@DEFAULT_SINK@", "--raw", "--latency-msec=20", "/dev/zero"}, -1);
+    int pipeFds[2];
+    if (keeper_ < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error_ = QStringLiteral("pacat could not start");
+        return false;
+    }
+    parec_ = spawn({"parec", "-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le", "--channels=1",
+                    "--rate=" + QByteArray::number(rate), "--latency-msec=10"},
+                   pipeFds[1]);
+    ::close(pipeFds[1]);
+    if (parec_ < 0) {
+        ::close(pipeFds[0]);
+        error_ = QStringLiteral("parec could not start");
+        return false;
+    }
+    reader_ = std::thread([this, fd = pipeFds[0]] { readLoop(fd); });
+    return true;
+}
+
+void SoundRecording::stop()
+{
+    end(parec_);
+    if (reader_.joinable())
+        reader_.join();
+    end(keeper_);
+}
+
+void SoundRecording::readLoop(int fd)
+{
+    std::vector<char> buffer(4096);
+    char carry = 0;
+    bool carrying = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const auto arrived = steady_clock::now().time_since_epoch();
+        if (got <= 0)
+            break;
+        std::lock_guard lock(mutex_);
+        for (ssize_t i = 0; i < got; ++i) {
+            if (!carrying) {
+                carry = buffer[size_t(i)];
+                carrying = true;
+                continue;
+            }
+            const auto low = uint8_t(carry);
+            const auto high = uint8_t(buffer[size_t(i)]);
+            samples_.push_back(int16_t(uint16_t(low | (high << 8))));
+            carrying = false;
+        }
+        const auto taken = nanoseconds(int64_t(samples_.size()) * 1'000'000'000 / rate);
+        firstSample_ = std::min(firstSample_, arrived - taken);
+    }
+    ::close(fd);
+}
+
+SteadyTime SoundRecording::timeOf(qsizetype index) const
+{
+    return SteadyTime(firstSample_ + nanoseconds(int64_t(index) * 1'000'000'000 / rate));
+}
+
+qsizetype SoundRecording::indexAt(SteadyTime at) const
+{
+    const int64_t since = (at.time_since_epoch() - firstSample_).count();
+    const auto index = qsizetype(since * rate / 1'000'000'000);
+    return std::clamp<qsizetype>(index, 0, qsizetype(samples_.size()));
+}
+
+bool SoundRecording::loud(qsizetype begin, qsizetype end) const
+{
+    double sum = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        sum += double(samples_[size_t(i)]) * samples_[size_t(i)];
+    return end > begin && std::sqrt(sum / double(end - begin)) > whisper;
+}
+
+std::optional<SteadyTime> SoundRecording::firstSoundAfter(SteadyTime from, std::optional<SteadyTime> until) const
+{
+    std::lock_guard lock(mutex_);
+    const qsizetype last = until ? indexAt(*until) : qsizetype(samples_.size());
+    for (qsizetype i = indexAt(from); i + loudnessWindow <= last; i += loudnessWindow / 5) {
+        if (loud(i, i + loudnessWindow))
+            return timeOf(i);
+    }
+    return std::nullopt;
+}
+
+bool SoundRecording::soundBetween(SteadyTime from, SteadyTime until) const
+{
+    return firstSoundAfter(from, until).has_value();
+}
+
+double SoundRecording::frequencyAt(SteadyTime at, milliseconds span) const
+{
+    std::lock_guard lock(mutex_);
+    const qsizetype begin = indexAt(at);
+    const qsizetype end = indexAt(at + span);
+    if (!loud(begin, end))
+        return 0;
+    qsizetype first = -1;
+    qsizetype lastCrossing = -1;
+    int crossings = 0;
+    for (qsizetype i = begin + 1; i < end; ++i) {
+        if ((samples_[size_t(i - 1)] < 0) != (samples_[size_t(i)] < 0)) {
+            if (first < 0)
+                first = i;
+            lastCrossing = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 3)
+        return 0;
+    return (crossings - 1) / 2.0 * rate / double(lastCrossing - first);
+}
+
+std::optional<SteadyTime> SoundRecording::firstToneAfter(SteadyTime from, double hz, SteadyTime until) const
+{
+    const auto near = [&](double frequency) { return std::abs(frequency - hz) < 30; };
+    for (SteadyTime at = from; at < until; at += 5ms) {
+        if (near(frequencyAt(at, 60ms)) && near(frequencyAt(at + 60ms, 100ms)))
+            return at;
+    }
+    return std::nullopt;
+}
+
+SteadyTime SoundRecording::recordedUntil() const
+{
+    std::lock_guard lock(mutex_);
+    if (samples_.empty())
+        return SteadyTime();
+    return timeOf(qsizetype(samples_.size()));
+}

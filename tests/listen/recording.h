@@ -1,0 +1,65 @@
+#pragma once
+// What a listener hears from a PulseAudio sink: its monitor recorded by
+// parec and read as it comes, while a silent stream keeps the sink
+// rendering (a null sink renders only while something plays into it), so
+// that a sample's place in the recording is a time on the steady clock.
+
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+class SoundRecording {
+public:
+    static constexpr int rate = 44100;
+
+    SoundRecording() = default;
+    ~SoundRecording();
+    SoundRecording(const SoundRecording &) = delete;
+    SoundRecording &operator=(const SoundRecording &) = delete;
+
+    // Starts recording the default sink of the server the environment
+    // names; false (with the reason in error()) when the tools cannot run.
+    bool start();
+    void stop();
+    QString error() const { return error_; }
+
+    // The first moment at or after `from` where the sound is louder than
+    // a whisper, if any before `until` (or the end of what was taken in).
+    std::optional<SteadyTime> firstSoundAfter(SteadyTime from, std::optional<SteadyTime> until = {}) const;
+    // Whether anything louder than a whisper sounds between the two times.
+    bool soundBetween(SteadyTime from, SteadyTime until) const;
+    // The frequency of the tone that sounds for `span` from `at`, in Hz,
+    // from its zero crossings; 0 for silence.
+    double frequencyAt(SteadyTime at, std::chrono::milliseconds span = std::chrono::milliseconds(100)) const;
+    // The first moment at or after `from`, before `until`, from which a
+    // tone of `hz` (within 30 Hz) sounds for at least 160 ms.
+    std::optional<SteadyTime> firstToneAfter(SteadyTime from, double hz, SteadyTime until) const;
+    // The time up to which sound has been taken in.
+    SteadyTime recordedUntil() const;
+
+private:
+    void readLoop(int fd);
+    // Index of the sample heard at `at`, clamped to what was taken in.
+    qsizetype indexAt(SteadyTime at) const;
+    SteadyTime timeOf(qsizetype index) const;
+    bool loud(qsizetype begin, qsizetype end) const;
+
+    pid_t parec_ = -1;
+    pid_t keeper_ = -1;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::vector<int16_t> samples_;
+    // Earliest possible steady-clock time of sample 0: every read shows
+    // that its last sample existed by the time it arrived.
+    std::chrono::nanoseconds firstSample_ = std::chrono::nanoseconds::max();
+    QString error_;
+};

@@ -1,0 +1,374 @@
+// What a user hears: the real program under a window manager, played with
+// the pointer (xdotool) as a person would, into a PulseAudio server whose
+// null sink is recorded. Each case of the table is a short session, checked
+// by ear: which track and which second sounds, how soon after the click,
+// and where it is silent.
+//
+// The test command starts the server and names it in LUMETRA_PULSE_SERVER;
+// without it, or without an X display, the test skips.
+#include "recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every Play is heard within this time of its click: 0.3 s, more in the
+// sanitizer build (see tests/listen/CMakeLists.txt).
+constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
+// The sink renders in blocks of the keeper stream's 20 ms: a sound can be
+// dated up to one block early or late in the recording.
+constexpr auto recordingGrain = 30ms;
+// The start-up sound is dated against the moment the window was seen
+// active, which the test notices up to one poll late.
+constexpr auto windowPoll = 50ms;
+
+// The client-area places of what the user points at.
+const QPoint barePanel{120, 370};
+const QPoint previousSlot{103, 369};
+const QPoint playPauseSlot{145, 369};
+const QPoint stopSlot{185, 369};
+const QPoint nextSlot{226, 370};
+const QPoint displayPicture{164, 60};
+const QPoint progressBarEnd{320, 347};
+QPoint listEntry(int index)
+{
+    return {100, 136 + 13 * index + 6};
+}
+
+// The tone of a second of a test track (see tests/listen/CMakeLists.txt).
+double toneOf(int track, int second)
+{
+    return track == 0 ? 1500 + 100 * second : 300 + 100 * second;
+}
+
+double secondsOf(steady_clock::duration span)
+{
+    return duration<double>(span).count();
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool windowManagerRuns()
+{
+    const QString check = run(QStringLiteral("xprop"), {"-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
+    const auto match = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(check);
+    return match.hasMatch()
+           && QProcess::execute(QStringLiteral("sh"),
+                                {"-c", "xwininfo -id " + match.captured(1) + " >/dev/null 2>&1"})
+                  == 0;
+}
+
+// The first viewable window of process `pid` whose name matches `name`.
+QString findWindow(qint64 pid, const QString &name)
+{
+    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", name})
+        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed();
+}
+
+QPoint clientCorner(const QString &window)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {"-id", window});
+    const auto field = [&](const char *name) {
+        return QRegularExpression(QStringLiteral("%1: *(-?\\d+)").arg(QLatin1String(name)))
+            .match(info)
+            .captured(1)
+            .toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y")};
+}
+
+void movePointer(QPoint screen)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y())});
+    QTest::qWait(150);
+}
+
+// Clicks where the pointer stands; returns the moment right before.
+SteadyTime click()
+{
+    const SteadyTime before = steady_clock::now();
+    QProcess::execute(QStringLiteral("xdotool"), {"click", "1"});
+    return before;
+}
+
+} // namespace
+
+class ListenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void heard_data();
+    void heard();
+
+private:
+    void startProgram();
+    void expectStartupSound();
+    void perform(const QString &step);
+    SteadyTime clickAt(QPoint client);
+    SteadyTime clickSlot(QPoint slot);
+    SteadyTime closeInfoWindow();
+    void waitForRecording(SteadyTime until);
+    void expectTone(int track, int second);
+    void expectSilence(duration<double> span);
+    void expectFullBar();
+
+    SoundRecording recording;
+    QProcess windowManager;
+    QTemporaryDir root;
+    QProcess program;
+    SteadyTime launched;
+    SteadyTime windowSeen;
+    QPoint corner;
+    SteadyTime lastClick;
+};
+
+void ListenTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X display (scripts/test.sh starts one)");
+    const QByteArray server = qgetenv("LUMETRA_PULSE_SERVER");
+    if (server.isEmpty())
+        QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
+    // The recorder, the keeper stream and the program all use this server.
+    qputenv("PULSE_SERVER", server);
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
+    // Sounds played in the first second of a recording were seen dated up
+    // to 1.5 s late, later ones never: let it pass before anything sounds.
+    const SteadyTime started = steady_clock::now();
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > started + 1s, 10000);
+    if (!windowManagerRuns()) {
+        windowManager.start(QStringLiteral("openbox"), {});
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
+    }
+    QVERIFY(root.isValid());
+    QDir cd(root.path());
+    QVERIFY(cd.mkpath(QStringLiteral("player")) && cd.mkpath(QStringLiteral("Lumetra")));
+    QVERIFY(cd.mkpath(QStringLiteral("runtime")));
+    QFile::setPermissions(cd.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir tracks(QStringLiteral(LUMETRA_TONE_TRACKS));
+    const QStringList names = tracks.entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    QCOMPARE(names.size(), 2);
+    for (const QString &name : names)
+        QVERIFY(QFile::copy(tracks.filePath(name), cd.filePath(QStringLiteral("Lumetra/") + name)));
+}
+
+void ListenTest::cleanupTestCase()
+{
+    if (windowManager.state() != QProcess::NotRunning) {
+        windowManager.terminate();
+        windowManager.waitForFinished(5000);
+    }
+    recording.stop();
+}
+
+void ListenTest::cleanup()
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+void ListenTest::startProgram()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root.filePath(QStringLiteral("player")));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launched = steady_clock::now();
+    program.start(QStringLiteral(LUMETRA_EXECUTABLE), {});
+    QVERIFY(program.waitForStarted());
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(program.processId(), QStringLiteral("^Lumetra"))).isEmpty(),
+                             30000);
+    // The start-up sound plays when the window becomes active.
+    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), window, 30000);
+    windowSeen = steady_clock::now();
+    corner = clientCorner(window);
+}
+
+// The start-up sound plays when the window becomes active; the cases begin
+// once it has ended.
+void ListenTest::expectStartupSound()
+{
+    waitForRecording(windowSeen + 1s);
+    const std::optional<SteadyTime> onset = recording.firstSoundAfter(launched);
+    QVERIFY2(onset, "no start-up sound");
+    const auto late = *onset - windowSeen;
+    qInfo("start-up sound heard %+.3f s after the window was seen active", secondsOf(late));
+    QVERIFY2(late <= promptly + recordingGrain + windowPoll,
+             qPrintable(QStringLiteral("start-up sound %1 s late").arg(secondsOf(late))));
+    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
+                             15000);
+}
+
+void ListenTest::heard_data()
+{
+    // Steps, one after another: choose N (an entry of the list), play,
+    // pause, stop, previous, next (the panel's glyphs), info (the display
+    // picture opens the info window, a click on its text closes it), wait
+    // S (seconds), and what is checked by ear or by eye: hear T:S (track T's
+    // second S sounds within 0.3 s of the last click), silent S (the sound
+    // ends within 0.3 s and stays off for S seconds), full (the progress
+    // bar is full). Track 0 lasts 4 s, track 1 8 s.
+    QTest::addColumn<QString>("steps");
+    // Pointing at a glyph takes about 0.45 s before its click: the pause
+    // below lands about 1.3 s in, well inside second 1.
+    QTest::newRow("start-up sound") << "";
+    QTest::newRow("choice plays its first second") << "choose 1, hear 1:0";
+    QTest::newRow("Pause silent, Play on in the same second")
+        << "choose 1, wait 0.8, pause, silent 2, play, hear 1:1";
+    QTest::newRow("Stop silent, Play after 3 s from the start")
+        << "choose 1, wait 1.5, stop, silent 3, play, hear 1:0";
+    QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
+    QTest::newRow("Next restarts the track") << "choose 0, wait 1.5, next, hear 0:0";
+    QTest::newRow("played to the end: silence, full bar") << "choose 0, hear 0:0, wait 3.6, silent 1.5, full";
+    QTest::newRow("back from the info window after Stop plays at once")
+        << "choose 1, wait 1.5, stop, wait 2, info, hear 1:0";
+}
+
+void ListenTest::heard()
+{
+    QFETCH(QString, steps);
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    expectStartupSound();
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void ListenTest::perform(const QString &step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString argument = step.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("choose"))
+        lastClick = clickAt(listEntry(argument.toInt()));
+    else if (verb == QLatin1String("play") || verb == QLatin1String("pause"))
+        lastClick = clickSlot(playPauseSlot);
+    else if (verb == QLatin1String("stop"))
+        lastClick = clickSlot(stopSlot);
+    else if (verb == QLatin1String("previous"))
+        lastClick = clickSlot(previousSlot);
+    else if (verb == QLatin1String("next"))
+        lastClick = clickSlot(nextSlot);
+    else if (verb == QLatin1String("info"))
+        lastClick = closeInfoWindow();
+    else if (verb == QLatin1String("wait"))
+        QTest::qWait(int(argument.toDouble() * 1000));
+    else if (verb == QLatin1String("hear"))
+        expectTone(argument.section(QLatin1Char(':'), 0, 0).toInt(), argument.section(QLatin1Char(':'), 1).toInt());
+    else if (verb == QLatin1String("silent"))
+        expectSilence(duration<double>(argument.toDouble()));
+    else if (verb == QLatin1String("full"))
+        expectFullBar();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
+}
+
+SteadyTime ListenTest::clickAt(QPoint client)
+{
+    movePointer(corner + client);
+    return click();
+}
+
+// As the user does it: onto the bare panel, which puts every glyph out,
+// then onto the slot, which lights its glyph, then a click there.
+SteadyTime ListenTest::clickSlot(QPoint slot)
+{
+    movePointer(corner + barePanel);
+    movePointer(corner + slot);
+    return clickAt(slot + QPoint(1, 0));
+}
+
+// Opens the info window and closes it by a click on its text: the main
+// window is active again; returns the moment of the closing click.
+SteadyTime ListenTest::closeInfoWindow()
+{
+    clickAt(displayPicture);
+    QString info;
+    [&] { QTRY_VERIFY(!(info = findWindow(program.processId(), QStringLiteral("^Player$"))).isEmpty()); }();
+    if (info.isEmpty())
+        return steady_clock::now();
+    movePointer(clientCorner(info) + QPoint(60, 30));
+    return click();
+}
+
+void ListenTest::waitForRecording(SteadyTime until)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= until, 10000);
+}
+
+// The tone of track `track`'s second `second` is heard within 0.3 s of the
+// last click, and holds.
+void ListenTest::expectTone(int track, int second)
+{
+    const double wanted = toneOf(track, second);
+    waitForRecording(lastClick + 1s);
+    const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastClick, wanted, lastClick + 1s);
+    QVERIFY2(heardAt, qPrintable(QStringLiteral("%1 Hz (track %2, second %3) not heard within 1 s; heard %4 Hz")
+                                     .arg(wanted)
+                                     .arg(track)
+                                     .arg(second)
+                                     .arg(recording.frequencyAt(lastClick + 500ms))));
+    const auto delay = *heardAt - lastClick;
+    qInfo("track %d second %d heard %.3f s after the click", track, second, secondsOf(delay));
+    QVERIFY2(delay <= promptly + recordingGrain,
+             qPrintable(QStringLiteral("heard %1 s after the click").arg(secondsOf(delay))));
+}
+
+// From now, the sound ends within 0.3 s and stays off for `span`.
+void ListenTest::expectSilence(duration<double> span)
+{
+    const SteadyTime from = steady_clock::now();
+    const auto until = from + duration_cast<steady_clock::duration>(span);
+    QTest::qWait(int(span.count() * 1000));
+    waitForRecording(until);
+    const std::optional<SteadyTime> sound = recording.firstSoundAfter(from + promptly + recordingGrain, until);
+    QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s into the silence (%2 Hz)")
+                                    .arg(secondsOf(*sound - from))
+                                    .arg(recording.frequencyAt(*sound + 10ms, 50ms))));
+}
+
+// The bar's last pixels are drawn in its fill colour.
+void ListenTest::expectFullBar()
+{
+    const QString shot = root.filePath(QStringLiteral("screen.png"));
+    QCOMPARE(QProcess::execute(QStringLiteral("import"), {"-window", "root", shot}), 0);
+    const QImage screen(shot);
+    QVERIFY(!screen.isNull());
+    const QColor end = screen.pixelColor(corner + progressBarEnd);
+    QVERIFY2(end == QColor(166, 202, 240), qPrintable(QStringLiteral("bar end is %1").arg(end.name())));
+}
+
+QTEST_GUILESS_MAIN(ListenTest)
+#include "tst_listen.moc"

@@ -1,0 +1,132 @@
+// The player heard through a real sound server: however long a file stood
+// opened, stepped, paused or at its end, Play is heard within 0.3 s, from
+// the position the player reports. A fakesink shows none of the delays a
+// PulseAudio stream can add, so these cases play into the server the test
+// command names in LUMETRA_PULSE_SERVER (skipped without one).
+#include "playback/mediaplayer.h"
+#include "recording.h"
+
+#include <QTest>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Play is heard within this time: 0.3 s, more in the sanitizer build (see
+// tests/listen/CMakeLists.txt).
+constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
+// The sink renders in blocks of the keeper stream's 20 ms.
+constexpr auto recordingGrain = 30ms;
+// Long enough for a stale sound stream to show: it would be heard this late.
+constexpr int standingMs = 2000;
+
+// A four-second track, 1500 Hz rising by 100 Hz a second; and the same
+// tones with pictures (steps move it), 2500 Hz rising by 100 Hz.
+const QString audioTrack = QStringLiteral(LUMETRA_TONE_TRACKS "/Mixed CASE Tones.mp3");
+const QString videoTrack = QStringLiteral(LUMETRA_TONE_TRACKS "/Кадри.ogg");
+
+enum class Before { Opened, Stepped, SteppedBack, PlayedToTheEnd, Paused };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class ListenPlayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void playIsHeardAtOnce_data();
+    void playIsHeardAtOnce();
+
+private:
+    SoundRecording recording;
+};
+
+void ListenPlayerTest::initTestCase()
+{
+    const QByteArray server = qgetenv("LUMETRA_PULSE_SERVER");
+    if (server.isEmpty())
+        QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
+    qputenv("PULSE_SERVER", server);
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
+    // Sounds played in the first second of a recording were seen dated up
+    // to 1.5 s late, later ones never: let it pass before anything sounds.
+    const SteadyTime started = steady_clock::now();
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > started + 1s, 10000);
+    TMediaPlayer::setAudioSink(QStringLiteral("pulsesink"));
+}
+
+void ListenPlayerTest::cleanupTestCase()
+{
+    recording.stop();
+}
+
+void ListenPlayerTest::playIsHeardAtOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<double>("tone");
+    QTest::newRow("opened") << audioTrack << Before::Opened << 1500.0;
+    // Three steps of 400 ms: second 1.
+    QTest::newRow("stepped") << videoTrack << Before::Stepped << 2600.0;
+    // Seven steps and one back: 2400 ms, second 2.
+    QTest::newRow("stepped back") << videoTrack << Before::SteppedBack << 2700.0;
+    // AutoRewind takes it to the start.
+    QTest::newRow("played to the end") << audioTrack << Before::PlayedToTheEnd << 1500.0;
+    // Paused 1.3 s in: second 1.
+    QTest::newRow("paused") << audioTrack << Before::Paused << 1600.0;
+}
+
+void ListenPlayerTest::playIsHeardAtOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(Before, before);
+    QFETCH(double, tone);
+    TMediaPlayer player;
+    player.FileName = file;
+    player.Open();
+    switch (before) {
+    case Before::Opened:
+        break;
+    case Before::Stepped:
+        for (int step = 0; step < 3; ++step)
+            player.Step();
+        break;
+    case Before::SteppedBack:
+        for (int step = 0; step < 7; ++step)
+            player.Step();
+        player.Back();
+        break;
+    case Before::PlayedToTheEnd:
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.Mode(), TMPModes::mpStopped, 10000);
+        QCOMPARE(player.Position(), player.Length());
+        break;
+    case Before::Paused:
+        player.Play();
+        QTest::qWait(1300);
+        player.Pause();
+        break;
+    }
+    QTest::qWait(standingMs);
+    const SteadyTime click = steady_clock::now();
+    if (before == Before::Paused)
+        player.Pause();
+    else
+        player.Play();
+    QCOMPARE(player.Error(), 0);
+    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
+    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, tone, click + 1s);
+    QVERIFY2(heard, qPrintable(QStringLiteral("%1 Hz not heard within 1 s").arg(tone)));
+    const auto delay = *heard - click;
+    qInfo("%.0f Hz heard %.3f s after Play", tone, duration<double>(delay).count());
+    QVERIFY(delay <= promptly + recordingGrain);
+    // What the bar shows follows: the position moves on from there.
+    const int32_t at = player.Position();
+    QTRY_VERIFY(player.Position() >= at + 300);
+}
+
+QTEST_MAIN(ListenPlayerTest)
+#include "tst_listenplayer.moc"
