@@ -24,8 +24,10 @@ trap stop_servers EXIT
 
 if [[ -z ${DISPLAY:-} || ${CI:-} == true ]]; then
   xvfb_dir=$(mktemp -d)
-  # Xvfb chooses a free display number and writes it to descriptor 3.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
+  # Xvfb chooses a free display number and writes it to descriptor 3. It must
+  # not reset when its last client leaves: a client that connects during the
+  # reset is refused, and the window tests start one X tool after another.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [[ -s $xvfb_dir/display ]] && break
@@ -66,10 +68,12 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
     echo "[test] private sound server for the tests that listen"
   else
     cat "$pulse_dir/log" >&2
-    echo "[test] the sound server did not start: the tests that listen are skipped" >&2
+    echo "[test] the sound server did not start" >&2
+    exit 1
   fi
 else
-  echo "[test] no pulseaudio (scripts/setup.sh installs it): the tests that listen are skipped" >&2
+  echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
+  exit 1
 fi
 
 echo "[test] running the test suite"
