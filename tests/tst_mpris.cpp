@@ -243,42 +243,39 @@ void MprisTest::transitions_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("canPlay");
-    QTest::addColumn<bool>("canPause");
     QTest::addColumn<int>("look");
     QTest::addColumn<bool>("errorBox");
     const QStringList chosen{QStringLiteral("choose a.mp3")};
-    QTest::newRow("choice") << QStringList() << "choose a.mp3" << "Playing" << "a.mp3" << false << true
+    QTest::newRow("choice") << QStringList() << "choose a.mp3" << "Playing" << "a.mp3"
                             << (I5 | I27) << false;
-    QTest::newRow("Pause") << chosen << "Pause" << "Paused" << "a.mp3" << true << false << (I29 | I19)
+    QTest::newRow("Pause") << chosen << "Pause" << "Paused" << "a.mp3" << (I29 | I19)
                            << false;
-    QTest::newRow("PlayPause while playing") << chosen << "PlayPause" << "Paused" << "a.mp3" << true << false
+    QTest::newRow("PlayPause while playing") << chosen << "PlayPause" << "Paused" << "a.mp3"
                                              << (I29 | I19) << false;
-    QTest::newRow("Play after Pause") << chosen + QStringList{"Pause"} << "Play" << "Playing" << "a.mp3" << false
-                                      << true << (I5 | I27) << false;
-    QTest::newRow("PlayPause after Pause") << chosen + QStringList{"Pause"} << "PlayPause" << "Playing" << "a.mp3"
-                                           << false << true << (I5 | I27) << false;
-    QTest::newRow("Stop") << chosen << "Stop" << "Stopped" << "a.mp3" << true << false << (I29 | I19)
+    QTest::newRow("Play after Pause") << chosen + QStringList{"Pause"} << "Play" << "Playing" << "a.mp3" << (I5 | I27) << false;
+    QTest::newRow("PlayPause after Pause") << chosen + QStringList{"Pause"} << "PlayPause" << "Playing" << "a.mp3" << (I5 | I27) << false;
+    QTest::newRow("Stop") << chosen << "Stop" << "Stopped" << "a.mp3" << (I29 | I19)
                           << false;
-    QTest::newRow("Play after Stop") << chosen + QStringList{"Stop"} << "Play" << "Playing" << "a.mp3" << false
-                                     << true << (I5 | I27) << false;
+    QTest::newRow("Play after Stop") << chosen + QStringList{"Stop"} << "Play" << "Playing" << "a.mp3" << (I5 | I27) << false;
     // Next plays on under the stopped look: the slot still offers Play.
-    QTest::newRow("Next after Stop") << chosen + QStringList{"Stop"} << "Next" << "Playing" << "a.mp3" << true
-                                     << false << (I5 | I19) << false;
-    QTest::newRow("Previous after Pause") << chosen + QStringList{"Pause"} << "Previous" << "Playing" << "a.mp3"
-                                          << true << false << (I5 | I19) << false;
-    // Pause offers nothing while the slot offers Play.
-    QTest::newRow("Pause after Stop") << chosen + QStringList{"Stop"} << "Pause" << "Stopped" << "a.mp3" << true
-                                      << false << (I29 | I19) << false;
-    QTest::newRow("Play while playing") << chosen << "Play" << "Playing" << "a.mp3" << false << true
-                                        << (I5 | I27) << false;
+    QTest::newRow("Next after Stop") << chosen + QStringList{"Stop"} << "Next" << "Playing" << "a.mp3" << (I5 | I19) << false;
+    QTest::newRow("Previous after Pause") << chosen + QStringList{"Pause"} << "Previous" << "Playing" << "a.mp3" << (I5 | I19) << false;
+    // A command whose glyph is not offered does nothing, though it would
+    // be heard: Pause while Next plays under the stopped look, Play while
+    // the slot still offers Pause after the end.
+    QTest::newRow("Pause while the slot offers Play") << chosen + QStringList{"Stop", "Next"} << "Pause"
+                                                      << "Playing" << "a.mp3" << (I5 | I19) << false;
+    QTest::newRow("Play after the end") << QStringList{"choose short.mp3", "wait for the end"} << "Play"
+                                        << "Stopped" << "short.mp3" << (I5 | I27) << false;
+    QTest::newRow("PlayPause after the end") << QStringList{"choose short.mp3", "wait for the end"} << "PlayPause"
+                                             << "Stopped" << "short.mp3" << (I29 | I19) << false;
     // The window keeps its playing look at the end; what is heard is silence.
     QTest::newRow("track played to its end") << QStringList{"choose short.mp3"} << "wait for the end" << "Stopped"
-                                             << "short.mp3" << false << true << (I5 | I27) << false;
-    QTest::newRow("failed choice") << chosen << "choose gone.mp3" << "Stopped" << "" << false << true
+                                             << "short.mp3" << (I5 | I27) << false;
+    QTest::newRow("failed choice") << chosen << "choose gone.mp3" << "Stopped" << ""
                                    << (I5 | I27) << true;
     QTest::newRow("Stop after the file has gone") << chosen + QStringList{"remove a.mp3"} << "Stop" << "Stopped"
-                                                  << "" << false << true << (I5 | I27) << true;
+                                                  << "" << (I5 | I27) << true;
 }
 
 // Each step as a user or a desktop would take it; then the client must
@@ -290,8 +287,6 @@ void MprisTest::transitions()
     QFETCH(QString, action);
     QFETCH(QString, status);
     QFETCH(QString, title);
-    QFETCH(bool, canPlay);
-    QFETCH(bool, canPause);
     QFETCH(int, look);
     QFETCH(bool, errorBox);
     program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
@@ -300,7 +295,8 @@ void MprisTest::transitions()
     program->start();
     QVERIFY(QFile::remove(gone));
     startService();
-    const QHash<QString, QString> settled{{"Pause", "Paused"}, {"Stop", "Stopped"}, {"Play", "Playing"}};
+    const QHash<QString, QString> settled{
+        {"Pause", "Paused"}, {"Stop", "Stopped"}, {"Play", "Playing"}, {"Next", "Playing"}, {"wait for the end", "Stopped"}};
     std::shared_ptr<BoxSeen> box;
     auto step = [&](const QString &what) {
         if (what == action && errorBox)
@@ -330,17 +326,16 @@ void MprisTest::transitions()
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(seen.value(QStringLiteral("PlaybackStatus")).toString(), status, 10000);
-    QTRY_COMPARE(seen.value(QStringLiteral("CanPlay")).toBool(), canPlay);
-    QTRY_COMPARE(seen.value(QStringLiteral("CanPause")).toBool(), canPause);
+    // The slot offers one of the two: the track can be played and paused.
+    for (const char *can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+        QTRY_VERIFY2(seen.value(QLatin1String(can)).toBool(), can);
+        QVERIFY2(get(player, QLatin1String(can)).toBool(), can);
+    }
     const QVariantMap metadata = qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")));
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
     QCOMPARE(metadata.isEmpty(), title.isEmpty());
-    QVERIFY(seen.value(QStringLiteral("CanGoNext")).toBool());
-    QVERIFY(seen.value(QStringLiteral("CanGoPrevious")).toBool());
 
     QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), status);
-    QCOMPARE(get(player, QStringLiteral("CanPlay")).toBool(), canPlay);
-    QCOMPARE(get(player, QStringLiteral("CanPause")).toBool(), canPause);
 
     QCOMPARE(lookBits(), look);
     const TMPModes mode = Form1->MediaPlayer1->Mode();

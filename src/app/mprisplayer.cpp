@@ -53,8 +53,13 @@ MprisPlayerState readMprisPlayerState()
     MprisPlayerState state;
     if (!trackChosen())
         return state;
-    state.canPlay = offered(Form1->Image19);
-    state.canPause = offered(Form1->Image27);
+    // Clients read CanPlay and CanPause as "the track can be played and
+    // paused", whichever the slot offers at the moment (playerctl even
+    // withholds the metadata of a player that cannot play); PlayPause
+    // always has its glyph.
+    const bool slotOffered = offered(Form1->Image19) || offered(Form1->Image27);
+    state.canPlay = slotOffered;
+    state.canPause = slotOffered;
     state.canGoNext = offered(Form1->Image23);
     state.canGoPrevious = offered(Form1->Image17);
     TMediaPlayer &player = *Form1->MediaPlayer1;

@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop's media controls see of the main window and what their
 // commands do there: the glyphs the user could click now, what is heard,
-// the open track; each command is the click on its glyph.
+// the open track; each command is the click on its glyph, and does
+// nothing while that glyph is not offered.
 
 #include <QString>
 #include <QVariantMap>
