@@ -91,6 +91,8 @@ private:
     // first, then whatever the change signals tell.
     QVariantMap seen;
     int changeSignals = 0;
+    // Every PlaybackStatus the change signals told, in order.
+    QStringList statusHistory;
 };
 
 void MprisTest::initTestCase()
@@ -131,6 +133,8 @@ void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &c
     if (interface != player)
         return;
     ++changeSignals;
+    if (changed.contains(QStringLiteral("PlaybackStatus")))
+        statusHistory.append(changed.value(QStringLiteral("PlaybackStatus")).toString());
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         seen.insert(it.key(), it.value());
 }
@@ -162,6 +166,8 @@ QVariant MprisTest::get(const QString &interface, const QString &property)
     QDBusPendingReply<QDBusVariant> reply = client.asyncCall(message);
     if (!QTest::qWaitFor([&] { return reply.isFinished(); }, 10000) || reply.isError())
         return {};
+    // Change signals sent before the reply reach their slot now.
+    QCoreApplication::processEvents();
     return reply.value().variant();
 }
 
@@ -317,6 +323,7 @@ void MprisTest::transitions()
         if (QTest::currentTestFailed())
             return;
     }
+    statusHistory.clear();
     step(action);
     if (QTest::currentTestFailed())
         return;
@@ -336,6 +343,9 @@ void MprisTest::transitions()
     QCOMPARE(metadata.isEmpty(), title.isEmpty());
 
     QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), status);
+    // Nothing else was heard on the way, not even for a moment.
+    for (const QString &told : std::as_const(statusHistory))
+        QCOMPARE(told, status);
 
     QCOMPARE(lookBits(), look);
     const TMPModes mode = Form1->MediaPlayer1->Mode();
