@@ -72,9 +72,15 @@ private slots:
     void commandsBeforeAnyChoiceChangeNothing_data();
     void commandsBeforeAnyChoiceChangeNothing();
     void takenNameGetsInstanceSuffix();
+    void seekedWhenTheTrackStartsAgain_data();
+    void seekedWhenTheTrackStartsAgain();
+
     void metadataOfOpenTrack();
+    // Last: quitting ends the application's loops for good.
+    void raiseAndQuitAsTheWindowWould();
 
 public slots:
+    void seeked(qlonglong positionUs) { seekedTo.append(positionUs); }
     void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
@@ -93,6 +99,7 @@ private:
     int changeSignals = 0;
     // Every PlaybackStatus the change signals told, in order.
     QStringList statusHistory;
+    QList<qlonglong> seekedTo;
 };
 
 void MprisTest::initTestCase()
@@ -107,6 +114,8 @@ void MprisTest::initTestCase()
     QVERIFY(client.connect(QString(), MprisService::ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                            QStringLiteral("PropertiesChanged"), this,
                            SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(client.connect(QString(), MprisService::ObjectPath, player, QStringLiteral("Seeked"), this,
+                           SLOT(seeked(qlonglong))));
 }
 
 void MprisTest::cleanupTestCase()
@@ -120,6 +129,7 @@ void MprisTest::init()
     program = std::make_unique<ProgramFixture>();
     seen.clear();
     changeSignals = 0;
+    seekedTo.clear();
 }
 
 void MprisTest::cleanup()
@@ -389,6 +399,50 @@ void MprisTest::takenNameGetsInstanceSuffix()
              MprisService::BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()));
     QVERIFY(client.unregisterService(MprisService::BaseName));
     QCOMPARE(get(root, QStringLiteral("Identity")).toString(), QStringLiteral(u"Lumetra {П.\\CD}"));
+}
+
+void MprisTest::seekedWhenTheTrackStartsAgain_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("startsAgain");
+    QTest::newRow("Next") << "Next" << true;
+    QTest::newRow("Previous") << "Previous" << true;
+    QTest::newRow("Stop") << "Stop" << true;
+    QTest::newRow("Pause") << "Pause" << false;
+}
+
+// A client that moves the position on by itself learns of each jump back.
+void MprisTest::seekedWhenTheTrackStartsAgain()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, startsAgain);
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-10s-320k.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(get(player, QStringLiteral("Position")).toLongLong() >= 1'500'000, 10000);
+    call(method);
+    QVERIFY(get(player, QStringLiteral("PlaybackStatus")).isValid());
+    if (startsAgain) {
+        QTRY_COMPARE(seekedTo.size(), 1);
+        QVERIFY2(seekedTo.first() < 1'000'000, qPrintable(QString::number(seekedTo.first())));
+    } else {
+        QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+        QVERIFY(seekedTo.isEmpty());
+    }
+}
+
+void MprisTest::raiseAndQuitAsTheWindowWould()
+{
+    program->start();
+    startService();
+    Form1->showMinimized();
+    QTRY_VERIFY(Form1->isMinimized());
+    call(QStringLiteral("Raise"), root);
+    QTRY_VERIFY(!Form1->isMinimized());
+    QTRY_VERIFY(Form1->isActiveWindow());
+    call(QStringLiteral("Quit"), root);
+    QTRY_VERIFY(!Form1->isVisible());
 }
 
 void MprisTest::metadataOfOpenTrack()

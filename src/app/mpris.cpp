@@ -36,7 +36,7 @@ std::array<TImage *, 5> hotZones()
 MprisService::MprisService()
 {
     new MprisRootAdaptor(this);
-    new MprisPlayerAdaptor(this);
+    playerAdaptor_ = new MprisPlayerAdaptor(this);
 }
 
 // A connection attempt still under way is waited for: the thread must not
@@ -140,20 +140,39 @@ void MprisService::update()
     if (!Form1)
         return;
     MprisPlayerState next;
+    qlonglong positionUs = 0;
     try {
         QScopedValueRollback<bool> reading(reading_, true);
         next = readMprisPlayerState();
+        positionUs = readMprisPositionUs();
     } catch (const std::exception &) {
         // The player failed to answer; the controls keep what they knew.
         return;
     }
-    if (next == state_)
-        return;
     const MprisPlayerState before = state_;
-    if (next.url != state_.url && !next.url.isEmpty())
-        ++trackNumber_;
     state_ = next;
+    noticeJump(before, positionUs);
+    if (next == before)
+        return;
+    if (next.url != before.url && !next.url.isEmpty())
+        ++trackNumber_;
     emitChanges(before);
+}
+
+// Clients move the position on by themselves while the track plays; when
+// the track starts again (Stop, Next, Previous) they must be told.
+void MprisService::noticeJump(const MprisPlayerState &before, qlonglong positionUs)
+{
+    constexpr qlonglong toleranceUs = 1'000'000;
+    qlonglong expectedUs = positionUs_;
+    if (before.status == QLatin1String("Playing") && sincePosition_.isValid())
+        expectedUs += sincePosition_.nsecsElapsed() / 1000;
+    expectedUs = qMin(expectedUs, state_.lengthUs);
+    const bool sameTrack = before.url == state_.url && !state_.url.isEmpty();
+    positionUs_ = positionUs;
+    sincePosition_.start();
+    if (connected_ && sameTrack && qAbs(positionUs - expectedUs) > toleranceUs)
+        emit playerAdaptor_->Seeked(positionUs);
 }
 
 void MprisService::emitChanges(const MprisPlayerState &before)

@@ -7,10 +7,12 @@
 
 #include "mprisplayer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+class MprisPlayerAdaptor;
 class QThread;
 
 class MprisService : public QObject {
@@ -53,13 +55,18 @@ private:
     void scheduleUpdate();
     void update();
     void emitChanges(const MprisPlayerState &before);
+    void noticeJump(const MprisPlayerState &before, qlonglong positionUs);
 
+    MprisPlayerAdaptor *playerAdaptor_ = nullptr;
     QThread *connector_ = nullptr;
     bool connected_ = false;
     QString serviceName_;
     MprisPlayerState state_;
     int trackNumber_ = 0;
     bool updatePending_ = false;
+    // Where the track stood at the last reading, and since when.
+    qlonglong positionUs_ = 0;
+    QElapsedTimer sincePosition_;
     // Our own queries of the player notify too; they must not loop.
     bool reading_ = false;
 };
