@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -72,6 +73,7 @@ private slots:
     void commandsBeforeAnyChoiceChangeNothing_data();
     void commandsBeforeAnyChoiceChangeNothing();
     void takenNameGetsInstanceSuffix();
+    void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
     void seekedWhenTheTrackStartsAgain();
 
@@ -136,6 +138,10 @@ void MprisTest::cleanup()
 {
     service.reset();
     program.reset();
+    // Names a case took in the program's place, also when it failed midway.
+    for (const QString &name : client.interface()->registeredServiceNames().value())
+        if (name.startsWith(MprisService::BaseName))
+            client.unregisterService(name);
 }
 
 void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
@@ -399,6 +405,36 @@ void MprisTest::takenNameGetsInstanceSuffix()
              MprisService::BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()));
     QVERIFY(client.unregisterService(MprisService::BaseName));
     QCOMPARE(get(root, QStringLiteral("Identity")).toString(), QStringLiteral(u"Lumetra {П.\\CD}"));
+}
+
+// Another program holds both names: nothing is served, no box is shown,
+// and the window plays as ever.
+void MprisTest::refusedNamesLeaveTheProgramAsItWas()
+{
+    const QString instance =
+        MprisService::BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(client.registerService(MprisService::BaseName));
+    QVERIFY(client.registerService(instance));
+    program->addTrack(QStringLiteral("a.mp3"));
+    program->start();
+    service = std::make_unique<MprisService>();
+    QSignalSpy refused(service.get(), &MprisService::refused);
+    service->start();
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
+    QVERIFY(service->serviceName().isEmpty());
+    auto box = closeNextBox();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+    // Nothing is left on the program's own connection either.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QDBusConnection::sessionBus().baseService(), MprisService::ObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << player << QStringLiteral("PlaybackStatus");
+    QDBusPendingCall pending = client.asyncCall(get);
+    QTRY_VERIFY(pending.isFinished());
+    QVERIFY(pending.isError());
+    QCOMPARE(changeSignals, 0);
+    QVERIFY(!box->shown);
 }
 
 void MprisTest::seekedWhenTheTrackStartsAgain_data()

@@ -86,8 +86,10 @@ void MprisService::requestName(const QString &name, bool last)
             onNameOwned(name);
         else if (!last)
             requestName(BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()), true);
-        else
+        else {
             stopServing();
+            emit refused();
+        }
     });
 }
 

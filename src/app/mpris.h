@@ -43,6 +43,8 @@ public:
 
 signals:
     void serving(const QString &name);
+    // Both names were refused: nothing is served.
+    void refused();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
