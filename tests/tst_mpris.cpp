@@ -331,8 +331,11 @@ void MprisTest::transitions()
             call(what);
         if (what != action && settled.contains(what))
             QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), settled.value(what));
-        if (what.startsWith(QLatin1String("choose ")) && what != action)
+        if (what.startsWith(QLatin1String("choose ")) && what != action) {
             QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+            // A pause right at the start would hold nothing: silence at 0 is Stopped.
+            QTRY_VERIFY(get(player, QStringLiteral("Position")).toLongLong() > 0);
+        }
     };
     for (const QString &what : before) {
         step(what);

@@ -204,13 +204,17 @@ for row in "${steps[@]}"; do
   else
     if [[ $step == next || $step == previous ]]; then
       # Both restart the open track: let it play a while first.
-      for _ in $(seq 100); do (($(position_s) >= 1)) && break; sleep 0.05; done
+      for _ in $(seq 200); do (($(position_s) >= 3)) && break; sleep 0.05; done
       before=$(position_s)
-      ((before >= 1)) || fail "$step: the track does not play on (position $before s)"
+      ((before >= 3)) || fail "$step: the track does not play on (position $before s)"
     fi
     pctl "$step" || fail "playerctl $step failed"
   fi
   wait_status "$status" "$step"
+  if ((before)); then
+    after=$(position_s)
+    ((after < before - 1)) || fail "$step: the track went on at $after s instead of starting again"
+  fi
   expect_look "$look" "$step"
   if ((chosen)); then
     title=$(pctl metadata xesam:title)
@@ -221,10 +225,6 @@ for row in "${steps[@]}"; do
     ((length > 19500000 && length < 20500000)) || fail "$step: length $length µs, expected about 20 s"
   else
     pctl metadata >/dev/null && fail "$step: metadata before any choice: $(pctl metadata)"
-  fi
-  if ((before)); then
-    after=$(position_s)
-    ((after < before)) || fail "$step: the track went on at $after s instead of starting again"
   fi
   log "$step: status $status, window shows \"$look\""
 done
