@@ -2,10 +2,12 @@
 
 #include "application.h"
 #include "form2.h"
+#include "mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 
 int Project1()
 {
@@ -24,7 +26,12 @@ int Project1()
         showFatalError(e);
         return 1;
     }
+    // The desktop's media controls, once the session bus answers; gone
+    // before the windows it watches.
+    auto mediaControls = std::make_unique<MprisService>();
+    mediaControls->start();
     Application->Run();
+    mediaControls.reset();
     application.DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;

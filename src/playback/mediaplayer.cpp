@@ -55,6 +55,7 @@ void TMediaPlayer::setError(int code, const QString &text)
 {
     error_ = code;
     errorMessage_ = text;
+    emit OutcomeStored();
 }
 
 // Every command of the device leaves its outcome as the last error.

@@ -66,6 +66,12 @@ public:
     // Longest time Open waits for a file to become ready to play.
     static void setOpenTimeoutMs(int milliseconds);
 
+signals:
+    // Every command and query ends by storing its outcome: what is heard,
+    // the open file or the end of the track may have changed. Observers
+    // read again through the queries, never from within this signal.
+    void OutcomeStored();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void keyPressEvent(QKeyEvent *) override;

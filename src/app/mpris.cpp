@@ -1,0 +1,246 @@
+#include "mpris.h"
+
+#include "mprisadaptors.h"
+#include "skin/form1.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QEvent>
+#include <QScopedValueRollback>
+#include <QThread>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <memory>
+
+const QString MprisService::BaseName = QStringLiteral("org.mpris.MediaPlayer2.lumetra");
+const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+namespace {
+
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+constexpr uint doNotQueue = 4;   // DBUS_NAME_FLAG_DO_NOT_QUEUE
+constexpr uint primaryOwner = 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+
+// The hot zones whose showing and hiding change what the controls offer.
+std::array<TImage *, 5> hotZones()
+{
+    return {Form1->Image17, Form1->Image19, Form1->Image21, Form1->Image23, Form1->Image27};
+}
+
+} // namespace
+
+MprisService::MprisService()
+{
+    new MprisRootAdaptor(this);
+    playerAdaptor_ = new MprisPlayerAdaptor(this);
+}
+
+// A connection attempt still under way is waited for: the thread must not
+// outlive the service.
+MprisService::~MprisService()
+{
+    if (connector_) {
+        connector_->wait();
+        delete connector_;
+    }
+    stopServing();
+}
+
+void MprisService::start()
+{
+    auto connected = std::make_shared<std::atomic<bool>>(false);
+    connector_ = QThread::create([connected] { *connected = QDBusConnection::sessionBus().isConnected(); });
+    connect(connector_, &QThread::finished, this, [this, connected] { onConnected(*connected); });
+    connector_->start();
+}
+
+// The object is there before the name, so a client that sees the name
+// appear finds it at once.
+void MprisService::onConnected(bool connected)
+{
+    if (!connected || !Form1)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
+        return;
+    connected_ = true;
+    requestName(BaseName, false);
+}
+
+// Asked without waiting; a name in use gets the usual instance suffix.
+void MprisService::requestName(const QString &name, bool last)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    call << name << doNotQueue;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, last](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<uint> reply = *done;
+        if (!reply.isError() && reply.value() == primaryOwner)
+            onNameOwned(name);
+        else if (!last)
+            requestName(BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()), true);
+        else {
+            stopServing();
+            emit refused();
+        }
+    });
+}
+
+void MprisService::onNameOwned(const QString &name)
+{
+    if (!Form1) {
+        stopServing();
+        return;
+    }
+    connect(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
+    for (TImage *hotZone : hotZones())
+        hotZone->installEventFilter(this);
+    update();
+    serviceName_ = name;
+    emit serving(name);
+}
+
+void MprisService::stopServing()
+{
+    if (!connected_)
+        return;
+    connected_ = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!serviceName_.isEmpty())
+        bus.unregisterService(serviceName_);
+    bus.unregisterObject(ObjectPath);
+    serviceName_.clear();
+}
+
+bool MprisService::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        scheduleUpdate();
+    return QObject::eventFilter(watched, event);
+}
+
+// Notices come in bursts (a command is several player operations, a
+// progress tick two queries): they are read together once the burst is over.
+void MprisService::scheduleUpdate()
+{
+    if (reading_ || updatePending_)
+        return;
+    updatePending_ = true;
+    QTimer::singleShot(0, this, &MprisService::update);
+}
+
+void MprisService::update()
+{
+    updatePending_ = false;
+    if (!Form1)
+        return;
+    MprisPlayerState next;
+    qlonglong positionUs = 0;
+    try {
+        QScopedValueRollback<bool> reading(reading_, true);
+        next = readMprisPlayerState();
+        positionUs = readMprisPositionUs();
+    } catch (const std::exception &) {
+        // The player failed to answer; the controls keep what they knew.
+        return;
+    }
+    const MprisPlayerState before = state_;
+    state_ = next;
+    noticeJump(before, positionUs);
+    if (next == before)
+        return;
+    if (next.url != before.url && !next.url.isEmpty())
+        ++trackNumber_;
+    emitChanges(before);
+}
+
+// Clients move the position on by themselves while the track plays; when
+// the track starts again (Stop, Next, Previous) they must be told.
+void MprisService::noticeJump(const MprisPlayerState &before, qlonglong positionUs)
+{
+    constexpr qlonglong toleranceUs = 1'000'000;
+    qlonglong expectedUs = positionUs_;
+    if (before.status == QLatin1String("Playing") && sincePosition_.isValid())
+        expectedUs += sincePosition_.nsecsElapsed() / 1000;
+    expectedUs = qMin(expectedUs, state_.lengthUs);
+    const bool sameTrack = before.url == state_.url && !state_.url.isEmpty();
+    positionUs_ = positionUs;
+    sincePosition_.start();
+    if (connected_ && sameTrack && qAbs(positionUs - expectedUs) > toleranceUs)
+        emit playerAdaptor_->Seeked(positionUs);
+}
+
+void MprisService::emitChanges(const MprisPlayerState &before)
+{
+    QVariantMap changed;
+    if (before.status != state_.status)
+        changed.insert(QStringLiteral("PlaybackStatus"), state_.status);
+    if (before.url != state_.url || before.title != state_.title || before.lengthUs != state_.lengthUs)
+        changed.insert(QStringLiteral("Metadata"), mprisMetadata(state_, trackNumber_));
+    if (before.canPlay != state_.canPlay)
+        changed.insert(QStringLiteral("CanPlay"), state_.canPlay);
+    if (before.canPause != state_.canPause)
+        changed.insert(QStringLiteral("CanPause"), state_.canPause);
+    if (before.canGoNext != state_.canGoNext)
+        changed.insert(QStringLiteral("CanGoNext"), state_.canGoNext);
+    if (before.canGoPrevious != state_.canGoPrevious)
+        changed.insert(QStringLiteral("CanGoPrevious"), state_.canGoPrevious);
+    if (!connected_ || changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << playerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+const MprisPlayerState &MprisService::state()
+{
+    if (updatePending_)
+        update();
+    return state_;
+}
+
+QVariantMap MprisService::metadata()
+{
+    return mprisMetadata(state(), trackNumber_);
+}
+
+qlonglong MprisService::positionUs()
+{
+    QScopedValueRollback<bool> reading(reading_, true);
+    return readMprisPositionUs();
+}
+
+void MprisService::command(MprisCommand command)
+{
+    QTimer::singleShot(0, this, [command] { runMprisCommand(command); });
+}
+
+// What a click on the main window's taskbar entry would do.
+void MprisService::raise()
+{
+    QTimer::singleShot(0, this, [] {
+        if (!Form1)
+            return;
+        Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
+        Form1->raise();
+        Form1->activateWindow();
+    });
+}
+
+// As the close box: the program ends with exit code 0. Like the close box,
+// it waits while a message box is open.
+void MprisService::quit()
+{
+    QTimer::singleShot(0, this, [] {
+        if (Form1 && !QApplication::activeModalWidget())
+            Form1->close();
+    });
+}
