@@ -525,6 +525,22 @@ MediaState MediaDevice::state()
     return endOfStream_ || failed_ ? MediaState::Stopped : state_;
 }
 
+// A device halted by an error is not settled: its next answer carries the
+// error. PAUSED is looked up without waiting, and only a finished change
+// counts: one under way may still move the position.
+bool MediaDevice::isSettled() const
+{
+    if (failed_ || !pipeline_ || !bus_ || gst_bus_have_pending(bus_.get()))
+        return false;
+    if (endOfStream_)
+        return true;
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(pipeline_.get(), &current, &pending, 0) != GST_STATE_CHANGE_SUCCESS)
+        return false;
+    return current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
+}
+
 // The reason of a failed state change is an error message on the bus.
 void MediaDevice::failFromBus()
 {

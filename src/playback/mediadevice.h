@@ -63,6 +63,10 @@ public:
     int32_t durationMs();
     MediaState state();
     int videoStreams() const { return videoStreams_; }
+    // True while nothing can change the position or the length until the
+    // next command: the file stands halted or at its end, and no message
+    // waits on the bus. Asks the media layer nothing.
+    bool isSettled() const;
 
     // Outcome of the most recent command. After an error during playback
     // every command reports that error, until play starts again.
