@@ -1,7 +1,7 @@
-// What one tick of the progress timer costs, in the three states the
-// program spends its time in: while a track plays, after the start-up
-// sound has ended with nothing chosen, and after a track has played to
-// its end. Prints the median and the 90th percentile of each.
+// What one tick of the progress timer costs in the states the program
+// spends its time in: after the start-up sound has ended with nothing
+// chosen, while a track plays, halted in the middle of a track (Pause or
+// Stop), and after a track has played to its end. Prints the median and the 90th percentile of each.
 //
 // Usage: bench_tick [TICKS, default 1000]
 
@@ -101,6 +101,8 @@ int main(int argc, char **argv)
     player->Play();
     QTest::qWait(300);
     measure("while a track plays:", ticks);
+    player->Stop();
+    measure("halted in the middle of a track:", ticks);
 
     player->FileName = shortTrack;
     player->Open();

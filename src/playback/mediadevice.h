@@ -96,6 +96,7 @@ private:
     void seekInternal(int32_t position_ms);
     int32_t clampToFile(int64_t position_ms) const;
     int32_t currentPositionMs();
+    bool queryPosition(int64_t &nanoseconds) const;
     void queryDuration();
     void estimateDuration();
     void failFromBus();
@@ -115,4 +116,6 @@ private:
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;
+    // The audio sink inside pipeline_, which holds it; gone with it.
+    GstElement *audioSink_ = nullptr;
 };
