@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Start-up, memory and idle benchmark of the player next to two floors: a
 # bare Qt 6 window (bench_floor_window) and that window with one playbin
-# made before it is shown (bench_floor_playbin). All run interleaved, one
+# made before it is shown (bench_floor_playbin); a third, the window with a
+# playbin that opens the start-up sound before it is shown and then plays
+# it to its end, shows what GStreamer alone costs of what the player must
+# do before its window appears. All run interleaved, one
 # after the other in each round, on a virtual X server of its own with
 # openbox, so that a busy machine slows all of them alike. Prints each
 # figure's median over RUNS rounds (default 7, after one warm-up round) and
@@ -21,12 +24,15 @@
 # No sound card or sound server is needed: the automatic audio sink then
 # falls back to a silent one, for the player and the floor alike.
 #
-# Usage: startup_bench.sh LUMETRA [RUNS]   (IDLE_SECONDS=N shortens the idle spans)
+# Usage: startup_bench.sh LUMETRA [RUNS [EARLIER_LUMETRA]]
+# IDLE_SECONDS=N shortens the idle spans. An earlier build of the program,
+# when given, is measured in the same rounds, to compare a change.
 # The floors, bench_mapwait and bench_tick are taken from LUMETRA's folder.
 set -euo pipefail
 
 lumetra=$(realpath "${1:?usage: startup_bench.sh LUMETRA [RUNS]}")
 runs=${2:-7}
+earlier=${3:+$(realpath "$3")}
 bin=$(dirname "$lumetra")
 floor_window=$bin/bench_floor_window
 floor_playbin=$bin/bench_floor_playbin
@@ -75,6 +81,7 @@ mkdir -p "$tmp/short/player" "$tmp/short/Lumetra" "$tmp/long/player" "$tmp/long/
 chmod 700 "$tmp/runtime"
 make_mp3 "$tmp/short/Lumetra/tone.mp3" 5
 make_mp3 "$tmp/long/Lumetra/tone.mp3" 200
+startup_sound=$(realpath "$bin/../share/lumetra/startup.wav")
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime"
 
 # --- one measured process -----------------------------------------------------
@@ -140,11 +147,13 @@ record() { figures[$1]+="$2 "; } # NAME VALUE
 # One round: each program started, measured and closed in turn.
 round() {
   local name
-  for name in window playbin lumetra; do
+  for name in window playbin sound lumetra ${earlier:+earlier}; do
     case $name in
       window) start "$tmp/short/player" "$floor_window" ;;
       playbin) start "$tmp/short/player" "$floor_playbin" ;;
+      sound) start "$tmp/short/player" "$floor_playbin" "$startup_sound" play ;;
       lumetra) start "$tmp/short/player" "$lumetra" ;;
+      earlier) start "$tmp/short/player" "$earlier" ;;
     esac
     record "start_$name" "$startup_ms"
     since_start_sleep 3
@@ -153,12 +162,12 @@ round() {
     measure_idle
     record "idle_$name" "$idle_ms"
     record "wake_$name" "$wakeups"
-    if [[ $name == lumetra ]]; then
+    if [[ $name == lumetra || $name == earlier ]]; then
       choose_first_track
       sleep 2
       measure_idle
-      record idle_ended "$idle_ms"
-      record wake_ended "$wakeups"
+      record "idle_ended_$name" "$idle_ms"
+      record "wake_ended_$name" "$wakeups"
     fi
     finish
   done
@@ -172,6 +181,13 @@ round() {
   sleep 3
   record rss_playing_lumetra "$(rss_kb)"
   finish
+  if [[ -n $earlier ]]; then
+    start "$tmp/long/player" "$earlier"
+    choose_first_track
+    sleep 3
+    record rss_playing_earlier "$(rss_kb)"
+    finish
+  fi
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -186,13 +202,8 @@ for ((i = 1; i <= runs; i++)); do
   round
   echo "round $i done"
 done
-echo "figures of each round (window, playbin floor, lumetra):"
-for key in start rss idle wake; do
-  printf '  %-6s window: %s\n  %-6s playbin: %s\n  %-6s lumetra: %s\n' \
-    "$key" "${figures[${key}_window]}" "$key" "${figures[${key}_playbin]}" "$key" "${figures[${key}_lumetra]}"
-done
-printf '  idle after a track ended: %s ms; wake-ups %s\n' "${figures[idle_ended]}" "${figures[wake_ended]}"
-printf '  rss playing: floor %s; lumetra %s\n' "${figures[rss_playing_floor]}" "${figures[rss_playing_lumetra]}"
+echo "figures of each round:"
+for key in "${!figures[@]}"; do printf '  %-24s %s\n' "$key" "${figures[$key]}"; done | sort
 
 sw=$(med start_window) sp=$(med start_playbin) sl=$(med start_lumetra)
 rw=$(med rss_window) rp=$(med rss_playbin) rl=$(med rss_lumetra)
@@ -201,10 +212,20 @@ echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvf
 printf '%-36s %12s %14s %16s %14s\n' program "start-up ms" "memory 3 s kB" "idle CPU ms/10s" "wake-ups/s"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window" "$sw" "$rw" "$(med idle_window)" "$(med wake_window)"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window + one playbin" "$sp" "$rp" "$(med idle_playbin)" "$(med wake_playbin)"
+printf '%-36s %12s %14s %16s %14s\n' "window + playbin, start-up sound" "$(med start_sound)" "$(med rss_sound)" \
+  "$(med idle_sound)" "$(med wake_sound)"
 printf '%-36s %12s %14s %16s %14s\n' "lumetra (start-up sound ended)" "$sl" "$rl" "$(med idle_lumetra)" "$(med wake_lumetra)"
-printf '%-36s %12s %14s %16s %14s\n' "lumetra (a track played to its end)" "" "" "$(med idle_ended)" "$(med wake_ended)"
+printf '%-36s %12s %14s %16s %14s\n' "lumetra (a track played to its end)" "" "" "$(med idle_ended_lumetra)" "$(med wake_ended_lumetra)"
+if [[ -n $earlier ]]; then
+  printf '%-36s %12s %14s %16s %14s\n' "earlier build (start-up sound ended)" "$(med start_earlier)" "$(med rss_earlier)" \
+    "$(med idle_earlier)" "$(med wake_earlier)"
+  printf '%-36s %12s %14s %16s %14s\n' "earlier build (a track ended)" "" "" "$(med idle_ended_earlier)" "$(med wake_ended_earlier)"
+  echo "memory 3 s into a 20 s MP3, earlier build: $(med rss_playing_earlier) kB"
+fi
 echo "start-up: lumetra $(ratio "$sl" "$sw") the bare window (goal 1.3x), $(ratio "$sl" "$sp") the playbin floor"
-echo "memory 3 s after start: lumetra $(ratio "$rl" "$rp") the playbin floor (goal 1.2x)"
+echo "start-up: lumetra $(ratio "$sl" "$(med start_sound)") the window with a playbin opening the start-up sound"
+echo "memory 3 s after start: lumetra $(ratio "$rl" "$rp") the playbin floor (goal 1.2x)," \
+  "$(ratio "$rl" "$(med rss_sound)") the one that opened and played the start-up sound"
 pf=$(med rss_playing_floor) pl=$(med rss_playing_lumetra)
 echo "memory 3 s into a 20 s MP3: lumetra $pl kB, playbin floor $pf kB: $(ratio "$pl" "$pf") (goal 1.2x)"
 
