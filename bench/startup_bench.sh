@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up, memory and idle benchmark of the player next to two floors: a
-# bare Qt 6 window (bench_floor_window) and that window with one playbin
+# bare Qt 6 window (bench_floor_window; with "tick" it also runs an empty
+# 100 ms timer, the idle floor of the progress timer) and that window with one playbin
 # made before it is shown (bench_floor_playbin); a third, the window with a
 # playbin that opens the start-up sound before it is shown and then plays
 # it to its end, shows what GStreamer alone costs of what the player must
@@ -147,9 +148,10 @@ record() { figures[$1]+="$2 "; } # NAME VALUE
 # One round: each program started, measured and closed in turn.
 round() {
   local name
-  for name in window playbin sound lumetra ${earlier:+earlier}; do
+  for name in window ticking playbin sound lumetra ${earlier:+earlier}; do
     case $name in
       window) start "$tmp/short/player" "$floor_window" ;;
+      ticking) start "$tmp/short/player" "$floor_window" tick ;;
       playbin) start "$tmp/short/player" "$floor_playbin" ;;
       sound) start "$tmp/short/player" "$floor_playbin" "$startup_sound" play ;;
       lumetra) start "$tmp/short/player" "$lumetra" ;;
@@ -211,6 +213,8 @@ echo
 echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvfb + openbox, no sound card):"
 printf '%-36s %12s %14s %16s %14s\n' program "start-up ms" "memory 3 s kB" "idle CPU ms/10s" "wake-ups/s"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window" "$sw" "$rw" "$(med idle_window)" "$(med wake_window)"
+printf '%-36s %12s %14s %16s %14s\n' "bare window + empty 100 ms timer" "$(med start_ticking)" "$(med rss_ticking)" \
+  "$(med idle_ticking)" "$(med wake_ticking)"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window + one playbin" "$sp" "$rp" "$(med idle_playbin)" "$(med wake_playbin)"
 printf '%-36s %12s %14s %16s %14s\n' "window + playbin, start-up sound" "$(med start_sound)" "$(med rss_sound)" \
   "$(med idle_sound)" "$(med wake_sound)"
