@@ -119,12 +119,13 @@ switches() {
   cat /proc/"$run_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
 }
 
-# Sets idle_ms (CPU per IDLE_SECONDS) and wakeups (per second).
+# Sets idle_ms (CPU per 10 s, measured over IDLE_SECONDS) and wakeups (per
+# second).
 measure_idle() {
   local cpu0 sw0
   cpu0=$(cpu_ns) sw0=$(switches)
   sleep "$IDLE_SECONDS"
-  idle_ms=$(awk -v a="$cpu0" -v b="$(cpu_ns)" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+  idle_ms=$(awk -v a="$cpu0" -v b="$(cpu_ns)" -v s="$IDLE_SECONDS" 'BEGIN { printf "%.1f", (b - a) / 1e5 / s }')
   wakeups=$(awk -v a="$sw0" -v b="$(switches)" -v s="$IDLE_SECONDS" 'BEGIN { printf "%.1f", (b - a) / s }')
 }
 
