@@ -14,6 +14,8 @@ packages=(
   fonts-dejavu-core
   # end-to-end tests and benchmarks: virtual X server, window manager, X tools
   xvfb xauth x11-utils openbox wmctrl xdotool imagemagick
+  # the start-up benchmark's window watcher (bench/mapwait.cpp) speaks XCB
+  libxcb1-dev
   # install and package checks: desktop entry and metainfo validators, the
   # Debian package's dependency finder
   desktop-file-utils appstream dpkg-dev file

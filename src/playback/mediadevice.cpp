@@ -191,6 +191,7 @@ MediaDevice::~MediaDevice()
 void MediaDevice::teardown()
 {
     bus_.reset();
+    audioSink_ = nullptr;
     pipeline_.reset();
 }
 
@@ -255,6 +256,7 @@ bool MediaDevice::buildPipeline()
     g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", audioSink.get(),
                  "video-sink", videoSink.get(), nullptr);
     dropSoftwareVolume(playbin.get());
+    audioSink_ = audioSink.get();
     pipeline_.reset(playbin.release());
     bus_.reset(gst_element_get_bus(pipeline_.get()));
     return true;
@@ -544,8 +546,8 @@ int32_t MediaDevice::currentPositionMs()
         return durationMs_;
     if (failed_ || !pipeline_)
         return lastPositionMs_;
-    gint64 nanoseconds = 0;
-    if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &nanoseconds) || nanoseconds < 0) {
+    int64_t nanoseconds = 0;
+    if (!queryPosition(nanoseconds) || nanoseconds < 0) {
         fail(MediaErrorCode::QueryFailed, QStringLiteral("Не вдалося визначити позицію відтворення."));
         return lastPositionMs_;
     }
@@ -563,6 +565,37 @@ MediaState MediaDevice::state()
 {
     beginCommand();
     return endOfStream_ || failed_ ? MediaState::Stopped : state_;
+}
+
+// A device halted by an error is not settled: its next answer carries the
+// error. PAUSED is looked up without waiting, and only a finished change
+// counts: one under way may still move the position.
+bool MediaDevice::isSettled() const
+{
+    if (failed_ || !pipeline_ || !bus_ || gst_bus_have_pending(bus_.get()))
+        return false;
+    if (endOfStream_)
+        return true;
+    GstState current = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(pipeline_.get(), &current, &pending, 0) != GST_STATE_CHANGE_SUCCESS)
+        return false;
+    return current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
+}
+
+// The pipeline answers with the furthest position of its sinks, and with
+// sound alone there is one: ask it directly, without the walk through the
+// bins around it, which costs the progress tick most of its time. Pictures
+// bring a second sink, and a sink that cannot answer leaves it to the
+// pipeline.
+bool MediaDevice::queryPosition(int64_t &nanoseconds) const
+{
+    gint64 answer = 0;
+    const bool answered = (videoStreams_ == 0 && audioSink_
+                           && gst_element_query_position(audioSink_, GST_FORMAT_TIME, &answer))
+                          || gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &answer);
+    nanoseconds = answer;
+    return answered;
 }
 
 // The reason of a failed state change is an error message on the bus.

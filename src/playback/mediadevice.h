@@ -63,6 +63,10 @@ public:
     int32_t durationMs();
     MediaState state();
     int videoStreams() const { return videoStreams_; }
+    // True while nothing can change the position or the length until the
+    // next command: the file stands halted or at its end, and no message
+    // waits on the bus. Asks the media layer nothing.
+    bool isSettled() const;
 
     // Outcome of the most recent command. After an error during playback
     // every command reports that error, until play starts again.
@@ -93,6 +97,7 @@ private:
     void seekInternal(int32_t position_ms);
     int32_t clampToFile(int64_t position_ms) const;
     int32_t currentPositionMs();
+    bool queryPosition(int64_t &nanoseconds) const;
     void queryDuration();
     void estimateDuration();
     void failFromBus();
@@ -114,4 +119,6 @@ private:
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;
+    // The audio sink inside pipeline_, which holds it; gone with it.
+    GstElement *audioSink_ = nullptr;
 };

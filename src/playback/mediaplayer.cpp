@@ -72,6 +72,7 @@ void TMediaPlayer::Loaded()
 
 void TMediaPlayer::Open()
 {
+    still_.reset();
     Close();
     auto device = std::make_unique<MediaDevice>();
     const bool opened = device->open(FileName);
@@ -88,6 +89,7 @@ void TMediaPlayer::Open()
 // Tearing a pipeline down does not fail, so the device is always gone after.
 void TMediaPlayer::Close()
 {
+    still_.reset();
     if (!device_)
         return;
     device_.reset();
@@ -99,6 +101,7 @@ void TMediaPlayer::Play()
     checkOpen();
     if (AutoRewind && Position() == Length())
         Rewind();
+    still_.reset();
     device_->play();
     storeDeviceError();
 }
@@ -106,6 +109,7 @@ void TMediaPlayer::Play()
 void TMediaPlayer::Stop()
 {
     checkOpen();
+    still_.reset();
     device_->stop();
     storeDeviceError();
 }
@@ -117,9 +121,11 @@ void TMediaPlayer::Pause()
     checkOpen();
     const TMPModes mode = Mode();
     if (mode == TMPModes::mpPlaying) {
+        still_.reset();
         device_->pause();
         storeDeviceError();
     } else if (mode == TMPModes::mpPaused) {
+        still_.reset();
         device_->play();
         storeDeviceError();
         if (error_ != 0)
@@ -136,6 +142,7 @@ void TMediaPlayer::Step()
         return;
     if (AutoRewind && Position() == Length())
         Rewind();
+    still_.reset();
     device_->stepBy(stepSize_);
     storeDeviceError();
 }
@@ -145,6 +152,7 @@ void TMediaPlayer::Back()
     checkOpen();
     if (!hasVideo_)
         return;
+    still_.reset();
     device_->stepBy(-stepSize_);
     storeDeviceError();
 }
@@ -153,7 +161,28 @@ void TMediaPlayer::Back()
 void TMediaPlayer::Rewind()
 {
     checkOpen();
+    still_.reset();
     device_->seekTo(0);
+}
+
+// The progress tick asks ten times a second; a file that stands still
+// answers as it did last time without a query through the pipeline. The
+// answers are taken while the device is settled and kept only while it
+// stays so and nothing else is asked of it.
+bool TMediaPlayer::standsStill()
+{
+    if (!device_->isSettled()) {
+        still_.reset();
+        return false;
+    }
+    if (still_)
+        return true;
+    const int32_t position = device_->positionMs();
+    const bool positionKnown = device_->lastError().code == MediaErrorCode::None;
+    const int32_t length = device_->durationMs();
+    if (positionKnown && device_->lastError().code == MediaErrorCode::None && device_->isSettled())
+        still_ = StillAnswers{position, length};
+    return bool(still_);
 }
 
 int32_t TMediaPlayer::Position()
@@ -161,6 +190,10 @@ int32_t TMediaPlayer::Position()
     if (!device_) {
         setError(MediaErrorCode::NoDevice, noDeviceMessage);
         return 0;
+    }
+    if (standsStill()) {
+        setError(MediaErrorCode::None, QString());
+        return still_->position;
     }
     const int32_t position = device_->positionMs();
     storeDeviceError();
@@ -170,6 +203,10 @@ int32_t TMediaPlayer::Position()
 int32_t TMediaPlayer::Length()
 {
     checkOpen();
+    if (standsStill()) {
+        setError(MediaErrorCode::None, QString());
+        return still_->length;
+    }
     const int32_t length = device_->durationMs();
     storeDeviceError();
     return length;
@@ -177,6 +214,7 @@ int32_t TMediaPlayer::Length()
 
 TMPModes TMediaPlayer::Mode()
 {
+    still_.reset();
     if (!device_) {
         setError(MediaErrorCode::NoDevice, noDeviceMessage);
         return TMPModes::mpNotReady;
@@ -223,6 +261,7 @@ void TMediaPlayer::Press(TMPBtnType button)
     case TMPBtnType::btNext:
         // A file is one track: the next one starts where it ends.
         checkOpen();
+        still_.reset();
         device_->seekTo(device_->durationMs());
         break;
     case TMPBtnType::btRecord:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
 enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
@@ -82,6 +83,15 @@ private:
     void checkOpen() const;
     void setError(int code, const QString &text);
     void storeDeviceError();
+    bool standsStill();
+
+    // Position and Length of a device that stands still, as it last
+    // answered them; any other call on the device forgets them.
+    struct StillAnswers {
+        int32_t position;
+        int32_t length;
+    };
+    std::optional<StillAnswers> still_;
 
     std::unique_ptr<MediaDevice> device_;
     int32_t stepSize_ = 0;

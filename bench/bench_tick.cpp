@@ -1,0 +1,114 @@
+// What one tick of the progress timer costs in the states the program
+// spends its time in: after the start-up sound has ended with nothing
+// chosen, while a track plays, halted in the middle of a track (Pause or
+// Stop), and after a track has played to its end. Prints the median and the 90th percentile of each.
+//
+// Usage: bench_tick [TICKS, default 1000]
+
+#include "app/application.h"
+#include "app/form2.h"
+#include "skin/form1.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool makeMp3(const QString &path, int tenths)
+{
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
+                           QStringLiteral("num-buffers=%1").arg(tenths),
+                           QStringLiteral("samplesperbuffer=4410"), QStringLiteral("!"),
+                           QStringLiteral("audio/x-raw,rate=44100,channels=2"), QStringLiteral("!"),
+                           QStringLiteral("lamemp3enc"), QStringLiteral("!"), QStringLiteral("xingmux"),
+                           QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path};
+    return QProcess::execute(QStringLiteral("gst-launch-1.0"), args) == 0;
+}
+
+// Ticks the handler `count` times, letting the loop run in between as the
+// timer would, and prints the median and the 90th percentile.
+void measure(const char *what, int count)
+{
+    std::vector<double> micros;
+    micros.reserve(size_t(count));
+    QElapsedTimer clock;
+    for (int i = 0; i < count; ++i) {
+        clock.start();
+        Form1->Timer1Timer(Form1->Timer1);
+        micros.push_back(clock.nsecsElapsed() / 1000.0);
+        QCoreApplication::processEvents();
+        QTest::qWait(1);
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("Timer1Timer %-38s median %6.1f us, 90th percentile %6.1f us (%d ticks)\n", what,
+                micros[micros.size() / 2], micros[micros.size() * 9 / 10], count);
+}
+
+// Waits until the open file has played to its end.
+bool waitForEnd(int seconds)
+{
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!deadline.hasExpired()) {
+        if (Form1->MediaPlayer1->Mode() != TMPModes::mpPlaying)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int ticks = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
+
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("player"));
+    QDir(root.path()).mkpath(QStringLiteral("Lumetra"));
+    const QString longTrack = root.path() + QStringLiteral("/long.mp3");
+    const QString shortTrack = root.path() + QStringLiteral("/short.mp3");
+    if (!makeMp3(longTrack, 600) || !makeMp3(shortTrack, 5)) {
+        std::fprintf(stderr, "gst-launch-1.0 could not make the test tracks\n");
+        return 1;
+    }
+    QDir::setCurrent(root.path() + QStringLiteral("/player"));
+
+    TApplication application;
+    application.CreateForm(Form1);
+    application.CreateForm(Form2);
+    Form1->show();
+    if (!QTest::qWaitForWindowActive(Form1))
+        std::fprintf(stderr, "the main window did not become active\n");
+    TMediaPlayer *player = Form1->MediaPlayer1;
+
+    if (!waitForEnd(10))
+        std::fprintf(stderr, "the start-up sound did not end\n");
+    measure("after the start-up sound, nothing chosen:", ticks);
+
+    player->FileName = longTrack;
+    player->Open();
+    player->Play();
+    QTest::qWait(300);
+    measure("while a track plays:", ticks);
+    player->Stop();
+    measure("halted in the middle of a track:", ticks);
+
+    player->FileName = shortTrack;
+    player->Open();
+    player->Play();
+    if (!waitForEnd(10))
+        std::fprintf(stderr, "the short track did not end\n");
+    measure("after a track has played to its end:", ticks);
+    return 0;
+}
