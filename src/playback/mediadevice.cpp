@@ -421,7 +421,7 @@ bool MediaDevice::renewAudioOutput()
     }
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME, flags, gint64(position) * GST_MSECOND)) {
-        fail(MediaErrorCode::SeekFailed, QStringLiteral("The media could not be moved to %1 ms.").arg(position));
+        fail(MediaErrorCode::SeekFailed, QStringLiteral("Не вдалося перейти до позиції %1 мс.").arg(position));
         return false;
     }
     return waitForState();
