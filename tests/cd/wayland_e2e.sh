@@ -23,8 +23,8 @@ readonly SOCKET=lumetra-test
 
 lumetra=${1:?usage: wayland_e2e.sh LUMETRA}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/support/hold_display.sh
-source "$here/../support/hold_display.sh"
+# shellcheck source=tests/support/display.sh
+source "$here/../support/display.sh"
 
 log() { printf '[wayland] %s\n' "$*"; }
 fail() { printf '[wayland] FAIL: %s\n' "$*"; exit 1; }
@@ -53,17 +53,7 @@ cleanup() {
 trap cleanup EXIT
 hold_display "$tmp/holder.out" || fail "cannot open display $DISPLAY"
 
-window_manager_runs() {
-  local check
-  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
-  [[ $check =~ (0x[0-9a-f]+) ]] && xwininfo -id "${BASH_REMATCH[1]}" >/dev/null 2>&1
-}
-if ! window_manager_runs; then
-  openbox >"$tmp/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do window_manager_runs && break; sleep 0.05; done
-  window_manager_runs || { cat "$tmp/openbox.log"; fail "openbox did not start"; }
-fi
+ensure_window_manager "$tmp/openbox.log" || fail "openbox did not start"
 
 # --- the Wayland compositor ---------------------------------------------------
 

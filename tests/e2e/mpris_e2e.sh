@@ -19,6 +19,8 @@ readonly WAIT_SECONDS=15
 readonly BUS_NAME=org.mpris.MediaPlayer2.lumetra
 
 lumetra=${1:?usage: mpris_e2e.sh LUMETRA}
+# shellcheck source=tests/support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 log() { printf '[mpris-e2e] %s\n' "$*"; }
 fail() { printf '[mpris-e2e] FAIL: %s\n' "$*"; exit 1; }
@@ -40,23 +42,15 @@ cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
   [[ -n $wm_pid ]] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
   [[ -n $bus_pid ]] && { kill "$bus_pid" 2>/dev/null; wait "$bus_pid" 2>/dev/null; }
+  release_display
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+hold_display "$tmp/holder.out" || fail "cannot open display $DISPLAY"
 
 # --- a window manager, a session bus, a CD folder -----------------------------
 
-window_manager_runs() {
-  local check
-  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
-  [[ $check =~ (0x[0-9a-f]+) ]] && xwininfo -id "${BASH_REMATCH[1]}" >/dev/null 2>&1
-}
-if ! window_manager_runs; then
-  openbox >"$tmp/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do window_manager_runs && break; sleep 0.05; done
-  window_manager_runs || { cat "$tmp/openbox.log"; fail "openbox did not start"; }
-fi
+ensure_window_manager "$tmp/openbox.log" || fail "openbox did not start"
 
 # The daemon writes its address to descriptor 3 once it listens.
 dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus" 2>"$tmp/bus.log" &

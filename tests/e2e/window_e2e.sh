@@ -23,8 +23,8 @@ readonly WAIT_SECONDS=30
 
 lumetra=${1:?usage: window_e2e.sh LUMETRA [SCREENSHOT.png]}
 screenshot=${2:-}
-# shellcheck source=tests/support/hold_display.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/hold_display.sh"
+# shellcheck source=tests/support/display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
 log() { printf '[e2e] %s\n' "$*"; }
 fail() { printf '[e2e] FAIL: %s\n' "$*"; exit 1; }
@@ -54,19 +54,11 @@ hold_display "$tmp/holder.out" || fail "cannot open display $DISPLAY"
 
 # --- the window manager -----------------------------------------------------
 
-window_manager_runs() {
-  local check
-  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
-  [[ $check =~ (0x[0-9a-f]+) ]] && xwininfo -id "${BASH_REMATCH[1]}" >/dev/null 2>&1
-}
 
 if window_manager_runs; then
   log "a window manager already runs on $DISPLAY"
 else
-  openbox >"$tmp/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do window_manager_runs && break; sleep 0.05; done
-  window_manager_runs || { cat "$tmp/openbox.log"; fail "openbox did not start"; }
+  ensure_window_manager "$tmp/openbox.log" || fail "openbox did not start"
   log "openbox started on $DISPLAY"
 fi
 

@@ -15,8 +15,8 @@ set -uo pipefail
 readonly SKIPPED=77
 build=${1:?usage: install_test.sh BUILD_DIR}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/support/hold_display.sh
-source "$here/../support/hold_display.sh"
+# shellcheck source=tests/support/display.sh
+source "$here/../support/display.sh"
 
 log() { printf '[install] %s\n' "$*"; }
 fail() { printf '[install] FAIL: %s\n' "$*"; exit 1; }

@@ -1,4 +1,6 @@
-# Sourced by the shell tests that use the X display.
+# shellcheck shell=bash
+# Sourced by the shell tests that use the X display: a held connection, and
+# a window manager when none runs.
 #
 # Xvfb (unless started with -noreset) resets itself each time its last
 # client disconnects, and a client that connects during that reset is
@@ -37,4 +39,28 @@ release_display() {
     display_holder=
   fi
   return 0
+}
+
+window_manager_runs() {
+  local check
+  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  [[ $check =~ (0x[0-9a-f]+) ]] && xwininfo -id "${BASH_REMATCH[1]}" >/dev/null 2>&1
+}
+
+# ensure_window_manager LOG_FILE: starts openbox when no window manager runs
+# on the display and leaves its pid in wm_pid for the caller to stop (empty
+# when one ran already); returns non-zero, with openbox's log printed, when
+# it does not come up.
+wm_pid=
+# shellcheck disable=SC2034 # wm_pid is the caller's to stop
+ensure_window_manager() {
+  window_manager_runs && return 0
+  openbox >"$1" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    window_manager_runs && return 0
+    sleep 0.05
+  done
+  cat "$1"
+  return 1
 }
