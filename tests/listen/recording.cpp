@@ -77,6 +77,16 @@ bool SoundRecording::start()
         return false;
     }
     reader_ = std::thread([this, fd = pipeFds[0]] { readLoop(fd); });
+    // Sounds played in the first second of a recording were seen dated up
+    // to 1.5 s late, later ones never: let it pass before anything sounds.
+    const SteadyTime started = steady_clock::now();
+    while (recordedUntil() <= started + 1s) {
+        if (steady_clock::now() > started + 10s) {
+            error_ = QStringLiteral("parec recorded nothing");
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
     return true;
 }
 

@@ -27,7 +27,8 @@ public:
     SoundRecording &operator=(const SoundRecording &) = delete;
 
     // Starts recording the default sink of the server the environment
-    // names; false (with the reason in error()) when the tools cannot run.
+    // names and returns once the recording's first second has passed; false
+    // (with the reason in error()) when the tools cannot run.
     bool start();
     void stop();
     QString error() const { return error_; }

@@ -154,10 +154,6 @@ void ListenTest::initTestCase()
     // The recorder, the keeper stream and the program all use this server.
     qputenv("PULSE_SERVER", server);
     QVERIFY2(recording.start(), qPrintable(recording.error()));
-    // Sounds played in the first second of a recording were seen dated up
-    // to 1.5 s late, later ones never: let it pass before anything sounds.
-    const SteadyTime started = steady_clock::now();
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > started + 1s, 10000);
     if (!windowManagerRuns()) {
         windowManager.start(QStringLiteral("openbox"), {});
         QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);

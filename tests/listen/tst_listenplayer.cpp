@@ -51,10 +51,6 @@ void ListenPlayerTest::initTestCase()
         QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
     qputenv("PULSE_SERVER", server);
     QVERIFY2(recording.start(), qPrintable(recording.error()));
-    // Sounds played in the first second of a recording were seen dated up
-    // to 1.5 s late, later ones never: let it pass before anything sounds.
-    const SteadyTime started = steady_clock::now();
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > started + 1s, 10000);
     TMediaPlayer::setAudioSink(QStringLiteral("pulsesink"));
 }
 
