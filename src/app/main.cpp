@@ -1,5 +1,8 @@
 #include "project1.h"
 
+#include "playback/mediadevice.h"
+#include "skin/form1.h"
+
 #include <QApplication>
 
 namespace {
@@ -22,6 +25,10 @@ void preferX11OnWayland()
 int main(int argc, char **argv)
 {
     preferX11OnWayland();
+    // GStreamer starts and the start-up sound prerolls on a thread of their
+    // own while Qt connects to the display and the main window is built;
+    // the window's player takes the sound over when it opens it.
+    const auto startupSound = MediaDevice::beginOpening(TForm1::StartupSoundPath());
     QApplication app(argc, argv);
     return Project1();
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <limits>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <gst/gst.h>
@@ -217,7 +218,15 @@ bool MediaDevice::load()
         return false;
     }
     initOnce();
-    if (!buildPipeline() || !waitUntilPrerolled()) {
+    int change = GST_STATE_CHANGE_FAILURE;
+    if (!takeOverBegun(change)) {
+        if (!buildPipeline()) {
+            teardown();
+            return false;
+        }
+        change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+    }
+    if (!waitUntilPrerolled(change)) {
         teardown();
         return false;
     }
@@ -262,9 +271,75 @@ bool MediaDevice::buildPipeline()
     return true;
 }
 
-bool MediaDevice::waitUntilPrerolled()
+// The opening begun by beginOpening(), while the handle lives.
+static MediaDevice::Opening *&begunOpening()
 {
-    const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+    static MediaDevice::Opening *opening = nullptr;
+    return opening;
+}
+
+std::unique_ptr<MediaDevice::Opening> MediaDevice::beginOpening(const QString &path)
+{
+    auto opening = std::make_unique<Opening>(path, audioSinkDescription());
+    begunOpening() = opening.get();
+    return opening;
+}
+
+MediaDevice::Opening::Opening(const QString &path, const QString &sink)
+    : path_(path), sink_(sink)
+{
+    worker_ = std::thread([this] {
+        initOnce();
+        // What open() refuses is never begun: a FIFO would block here for good.
+        if (isRefusedKind(encodeFileName(path_)))
+            return;
+        device_.path_ = path_;
+        if (!device_.buildPipeline()) {
+            device_.teardown();
+            return;
+        }
+        stateChange_ = gst_element_set_state(device_.pipeline_.get(), GST_STATE_PAUSED);
+        begun_ = true;
+    });
+}
+
+MediaDevice::Opening::~Opening()
+{
+    finish();
+    if (begunOpening() == this)
+        begunOpening() = nullptr;
+}
+
+void MediaDevice::Opening::finish()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+// Takes over the pipeline begun for this very file and sink, if any; a
+// begun opening of anything else is dropped, since nothing will take it.
+bool MediaDevice::takeOverBegun(int &stateChange)
+{
+    Opening *opening = begunOpening();
+    if (!opening)
+        return false;
+    begunOpening() = nullptr;
+    opening->finish();
+    const bool same = opening->begun_ && opening->path_ == path_ && opening->sink_ == audioSinkDescription();
+    if (!same) {
+        opening->device_.teardown();
+        return false;
+    }
+    pipeline_ = std::move(opening->device_.pipeline_);
+    bus_ = std::move(opening->device_.bus_);
+    audioSink_ = std::exchange(opening->device_.audioSink_, nullptr);
+    stateChange = opening->stateChange_;
+    return true;
+}
+
+bool MediaDevice::waitUntilPrerolled(int stateChange)
+{
+    const auto change = GstStateChangeReturn(stateChange);
     if (change == GST_STATE_CHANGE_FAILURE) {
         failFromBus();
         return false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
@@ -40,6 +41,16 @@ public:
     // Longest wait for a file to become ready to play (also bounds the
     // wait after a stop or a seek).
     static void setOpenTimeout(std::chrono::milliseconds timeout);
+
+    class Opening;
+    // Begins opening the file on a thread of its own: GStreamer's start, the
+    // pipeline and its preroll, while the caller goes on with other work.
+    // The next open() of the same name with the same sink takes that
+    // pipeline over and waits for the preroll itself, so that every outcome
+    // (the errors, the time-out, the length) is the one it would have had
+    // alone; an open() of anything else drops it. Whatever was begun and
+    // not taken over is gone with the returned handle.
+    static std::unique_ptr<Opening> beginOpening(const QString &path);
 
     MediaDevice();
     ~MediaDevice();
@@ -89,7 +100,8 @@ private:
 
     bool load();
     bool buildPipeline();
-    bool waitUntilPrerolled();
+    bool takeOverBegun(int &stateChange);
+    bool waitUntilPrerolled(int stateChange);
     bool restart();
     bool renewAudioOutput();
     void halt();
@@ -121,4 +133,26 @@ private:
     int videoStreams_ = 0;
     // The audio sink inside pipeline_, which holds it; gone with it.
     GstElement *audioSink_ = nullptr;
+};
+
+// What beginOpening() started: the thread until it has begun the preroll,
+// then the device that holds the prerolling pipeline.
+class MediaDevice::Opening {
+public:
+    Opening(const QString &path, const QString &sink);
+    ~Opening();
+    Opening(const Opening &) = delete;
+    Opening &operator=(const Opening &) = delete;
+
+private:
+    friend class MediaDevice;
+    // Waits for the thread; then the device is this thread's to take.
+    void finish();
+
+    const QString path_;
+    const QString sink_;
+    MediaDevice device_;
+    int stateChange_ = 0;
+    bool begun_ = false;
+    std::thread worker_;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 
 TForm1 *Form1 = nullptr;
@@ -211,8 +212,12 @@ QString TForm1::StartupSoundPath()
 {
     if (!startupSoundOverride().isEmpty())
         return startupSoundOverride();
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/lumetra/startup.wav"));
+    // The program's folder as Qt finds it, also before the application
+    // object exists: the start-up sound begins opening first thing.
+    const QString programFolder = QCoreApplication::instance()
+                                      ? QCoreApplication::applicationDirPath()
+                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(programFolder + QStringLiteral("/../share/lumetra/startup.wav"));
 }
 
 void TForm1::setStartupSoundPath(const QString &path)
