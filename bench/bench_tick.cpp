@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -35,22 +36,38 @@ bool makeMp3(const QString &path, int tenths)
 }
 
 // Ticks the handler `count` times, letting the loop run in between as the
-// timer would, and prints the median and the 90th percentile.
+// timer would, and prints the median and the 90th percentile of the time
+// each tick took, and the median of the CPU time the window's thread spent
+// in it: on a busy machine the first also counts the moments the thread
+// waited for a core or for a lock held by a streaming thread.
+double threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 void measure(const char *what, int count)
 {
     std::vector<double> micros;
+    std::vector<double> cpuMicros;
     micros.reserve(size_t(count));
+    cpuMicros.reserve(size_t(count));
     QElapsedTimer clock;
     for (int i = 0; i < count; ++i) {
+        const double cpu = threadCpuNs();
         clock.start();
         Form1->Timer1Timer(Form1->Timer1);
         micros.push_back(clock.nsecsElapsed() / 1000.0);
+        cpuMicros.push_back((threadCpuNs() - cpu) / 1000.0);
         QCoreApplication::processEvents();
         QTest::qWait(1);
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("Timer1Timer %-38s median %6.1f us, 90th percentile %6.1f us (%d ticks)\n", what,
-                micros[micros.size() / 2], micros[micros.size() * 9 / 10], count);
+    std::sort(cpuMicros.begin(), cpuMicros.end());
+    std::printf("Timer1Timer %-38s median %6.1f us, 90th percentile %6.1f us, CPU median %6.1f us (%d ticks)\n",
+                what, micros[micros.size() / 2], micros[micros.size() * 9 / 10], cpuMicros[cpuMicros.size() / 2],
+                count);
 }
 
 // Waits until the open file has played to its end.

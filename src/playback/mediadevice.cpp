@@ -647,6 +647,10 @@ MediaState MediaDevice::state()
 // counts: one under way may still move the position.
 bool MediaDevice::isSettled() const
 {
+    // Set going and not yet found at its end or failed: moving, whatever
+    // the bus holds. Spares the progress tick two locked lookups.
+    if (state_ == MediaState::Playing && !endOfStream_ && !failed_)
+        return false;
     if (failed_ || !pipeline_ || !bus_ || gst_bus_have_pending(bus_.get()))
         return false;
     if (endOfStream_)
