@@ -23,7 +23,10 @@
 #              the same file
 #
 # No sound card or sound server is needed: the automatic audio sink then
-# falls back to a silent one, for the player and the floor alike.
+# falls back to a silent one, for the player and the floor alike, after
+# trying every kind of output. SOUND_SERVER=1 measures the desktop case
+# instead: all programs play into a private PulseAudio server with a null
+# sink, started by this script and stopped by its pid.
 #
 # Usage: startup_bench.sh LUMETRA [RUNS [EARLIER_LUMETRA]]
 # IDLE_SECONDS=N shortens the idle spans. An earlier build of the program,
@@ -71,6 +74,23 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+
+if [[ ${SOUND_SERVER:-0} == 1 ]]; then
+  command -v pulseaudio >/dev/null || { echo "pulseaudio is missing: run scripts/setup.sh" >&2; exit 1; }
+  mkdir -p "$tmp/pulse"
+  chmod 700 "$tmp/pulse"
+  printf 'autospawn = no\n' >"$tmp/pulse/client.conf"
+  XDG_RUNTIME_DIR=$tmp/pulse pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$tmp/pulse/native" \
+    --load="module-null-sink sink_name=bench" >"$tmp/pulse/log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -S $tmp/pulse/native ]] && break; sleep 0.05; done
+  [[ -S $tmp/pulse/native ]] || { cat "$tmp/pulse/log" >&2; echo "pulseaudio did not start" >&2; exit 1; }
+  export PULSE_SERVER=unix:$tmp/pulse/native PULSE_CLIENTCONFIG=$tmp/pulse/client.conf
+  sound_output="a private PulseAudio server, null sink"
+else
+  sound_output="no sound card or server"
+fi
 
 # CD folders: one with a short track (played to its end for the idle
 # figure), one with a 20 s track (for the memory while playing).
@@ -211,7 +231,7 @@ for key in "${!figures[@]}"; do printf '  %-24s %s\n' "$key" "${figures[$key]}";
 sw=$(med start_window) sp=$(med start_playbin) sl=$(med start_lumetra)
 rw=$(med rss_window) rp=$(med rss_playbin) rl=$(med rss_lumetra)
 echo
-echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvfb + openbox, no sound card):"
+echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvfb + openbox, $sound_output):"
 printf '%-36s %12s %14s %16s %14s\n' program "start-up ms" "memory 3 s kB" "idle CPU ms/10s" "wake-ups/s"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window" "$sw" "$rw" "$(med idle_window)" "$(med wake_window)"
 printf '%-36s %12s %14s %16s %14s\n' "bare window + empty 100 ms timer" "$(med start_ticking)" "$(med rss_ticking)" \
