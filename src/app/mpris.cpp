@@ -1,6 +1,7 @@
 #include "mpris.h"
 
 #include "mprisadaptors.h"
+#include "sessionbus.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QEvent>
-#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
@@ -21,18 +21,6 @@ const QString MprisService::BaseName = QStringLiteral("org.mpris.MediaPlayer2.lu
 const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
 namespace {
-
-// The desktop's session bus, named in the environment or at its usual
-// place in the runtime folder. Without one libdbus would start a bus of
-// its own through dbus-launch (X11 autolaunch), forking this process with
-// its sound threads running, and no desktop control listens on such a bus.
-bool sessionBusKnown()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr uint doNotQueue = 4;   // DBUS_NAME_FLAG_DO_NOT_QUEUE
@@ -65,7 +53,8 @@ MprisService::~MprisService()
 
 void MprisService::start()
 {
-    if (!sessionBusKnown())
+    // No desktop control listens on a bus that is not the desktop's.
+    if (!desktopSessionBus())
         return;
     auto connected = std::make_shared<std::atomic<bool>>(false);
     connector_ = QThread::create([connected] { *connected = QDBusConnection::sessionBus().isConnected(); });

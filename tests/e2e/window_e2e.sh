@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program on a real X display with a real window
 # manager (openbox, started here unless one already runs):
-#   1. started in a CD folder, lumetra maps one window with the caption
+#   1. started in a CD folder with no session bus, lumetra maps one window
+#      (and never runs dbus-launch to start a bus of its own) with the caption
 #      "Lumetra {П.\CD}", a 329 x 386 client area and its outer corner at
 #      390, 166; the skin is drawn (frame strips, display picture, panel);
 #      the close box ends it with exit code 0;
@@ -73,6 +74,15 @@ gst-launch-1.0 -q audiotestsrc num-buffers=10 samplesperbuffer=4410 \
 # No sound card is needed: GStreamer's automatic sink falls back to a silent one.
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime"
 
+# No session bus either, as in a bare X session: the program must not start
+# one of its own, which libdbus does by forking dbus-launch. A dbus-launch
+# first on the PATH tells whether anything tried.
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$tmp/stubs"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$tmp/dbus-launch-ran" >"$tmp/stubs/dbus-launch"
+chmod +x "$tmp/stubs/dbus-launch"
+export PATH="$tmp/stubs:$PATH"
+
 # --- helpers ------------------------------------------------------------------
 
 # Starts PROGRAM in the CD's player folder; sets app_pid.
@@ -135,6 +145,7 @@ start_in_cd "$lumetra"
 main_pid=$app_pid
 wait_for_window "$main_pid" "$CAPTION" "Application Error"
 log "window $window mapped"
+[[ ! -e $tmp/dbus-launch-ran ]] || fail "lumetra ran dbus-launch to start a session bus of its own"
 
 name=$(window_name "$window")
 [[ $name == "$CAPTION" ]] || fail "caption is \"$name\", expected \"$CAPTION\""
