@@ -647,9 +647,9 @@ MediaState MediaDevice::state()
 // counts: one under way may still move the position.
 bool MediaDevice::isSettled() const
 {
-    // Set going and not yet found at its end or failed: moving, whatever
-    // the bus holds. Spares the progress tick two locked lookups.
-    if (state_ == MediaState::Playing && !endOfStream_ && !failed_)
+    // Set going: moving until a command finds its end or an error on the
+    // bus (both leave Playing). Spares the progress tick two locked lookups.
+    if (state_ == MediaState::Playing)
         return false;
     if (failed_ || !pipeline_ || !bus_ || gst_bus_have_pending(bus_.get()))
         return false;
