@@ -76,17 +76,16 @@ for _ in $(seq 100); do
 done
 
 if [[ ${SOUND_SERVER:-0} == 1 ]]; then
-  command -v pulseaudio >/dev/null || { echo "pulseaudio is missing: run scripts/setup.sh" >&2; exit 1; }
+  for tool in pulseaudio pactl; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+  done
+  # shellcheck source=scripts/soundserver.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/../scripts/soundserver.sh"
   mkdir -p "$tmp/pulse"
-  chmod 700 "$tmp/pulse"
   printf 'autospawn = no\n' >"$tmp/pulse/client.conf"
-  XDG_RUNTIME_DIR=$tmp/pulse pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$tmp/pulse/native" \
-    --load="module-null-sink sink_name=bench" >"$tmp/pulse/log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [[ -S $tmp/pulse/native ]] && break; sleep 0.05; done
-  [[ -S $tmp/pulse/native ]] || { cat "$tmp/pulse/log" >&2; echo "pulseaudio did not start" >&2; exit 1; }
-  export PULSE_SERVER=unix:$tmp/pulse/native PULSE_CLIENTCONFIG=$tmp/pulse/client.conf
+  start_sound_server "$tmp/pulse" bench || { cat "$tmp/pulse/log" >&2; echo "pulseaudio did not start" >&2; exit 1; }
+  pids+=("$sound_server_pid")
+  export PULSE_SERVER=$sound_server PULSE_CLIENTCONFIG=$tmp/pulse/client.conf
   sound_output="a private PulseAudio server, null sink"
 else
   sound_output="no sound card or server"

@@ -12,12 +12,12 @@ bash "$repo/scripts/build.sh"
 
 xvfb_pid=
 xvfb_dir=
-pulse_pid=
+sound_server_pid=
 pulse_dir=
 stop_servers() {
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_dir ]]; then rm -rf "$xvfb_dir"; fi
-  if [[ -n $pulse_pid ]]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
+  if [[ -n $sound_server_pid ]]; then kill "$sound_server_pid" 2>/dev/null || true; wait "$sound_server_pid" 2>/dev/null || true; fi
   if [[ -n $pulse_dir ]]; then rm -rf "$pulse_dir"; fi
 }
 trap stop_servers EXIT
@@ -49,28 +49,18 @@ fi
 # client of theirs may start a server of the user's behind our back
 # (autospawn), which would outlive the run.
 pulse_dir=$(mktemp -d)
-chmod 700 "$pulse_dir"
 printf 'autospawn = no\n' >"$pulse_dir/client.conf"
 export PULSE_CLIENTCONFIG=$pulse_dir/client.conf
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
-  # The socket lies in the private folder, so anonymous access is ours only.
-  XDG_RUNTIME_DIR=$pulse_dir pulseaudio --daemonize=no --system=no --exit-idle-time=-1 -n \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
-    --load="module-null-sink sink_name=listen" >"$pulse_dir/log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 100); do
-    pactl -s "unix:$pulse_dir/native" info >/dev/null 2>&1 && break
-    kill -0 "$pulse_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if pactl -s "unix:$pulse_dir/native" set-default-sink listen 2>/dev/null; then
-    export LUMETRA_PULSE_SERVER=unix:$pulse_dir/native
-    echo "[test] private sound server for the tests that listen"
-  else
+  # shellcheck source=scripts/soundserver.sh
+  source "$repo/scripts/soundserver.sh"
+  if ! start_sound_server "$pulse_dir" listen; then
     cat "$pulse_dir/log" >&2
     echo "[test] the sound server did not start" >&2
     exit 1
   fi
+  export LUMETRA_PULSE_SERVER=$sound_server
+  echo "[test] private sound server for the tests that listen"
 else
   echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
   exit 1
