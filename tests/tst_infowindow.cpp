@@ -2,7 +2,22 @@
 // box, and the main window's activation handler on return.
 #include "support/programfixture.h"
 
+#include "toolkit/dispatch.h"
+#include "toolkit/exceptions.h"
+
 #include <QTest>
+
+Q_DECLARE_METATYPE(TMPModes)
+
+namespace {
+int entryOf(const QString &name)
+{
+    for (int index = 0; index < Form1->ListBox1->Count(); ++index)
+        if (Form1->ListBox1->ItemText(index) == name)
+            return index;
+    return -1;
+}
+} // namespace
 
 class InfoWindowTest : public QObject {
     Q_OBJECT
@@ -17,9 +32,12 @@ private slots:
     void labelWrapsInFourCentredLines();
     void clicksInsideAndOutsideLabel();
     void closeBoxReturnsToMainWindowAndRunsActivation();
+    void activationFollowsWhereTheFocusCameFrom_data();
+    void activationFollowsWhereTheFocusCameFrom();
 
 private:
     void openByClickOnDisplay();
+    void perform(const QString &step);
     std::unique_ptr<ProgramFixture> program;
 };
 
@@ -124,6 +142,94 @@ void InfoWindowTest::closeBoxReturnsToMainWindowAndRunsActivation()
     QTRY_COMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     QVERIFY(Form1->Image29->isVisibleTo(Form1));
     QCOMPARE(Form1->ListBox1->Count(), 1);
+}
+
+// The activation handler runs on the return from the info window only.
+void InfoWindowTest::activationFollowsWhereTheFocusCameFrom_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("activations");
+    QTest::addColumn<TMPModes>("mode");
+    // Steps: info (the info window opened and closed), failed open (a
+    // folder named .mp3 chosen: its box closed), pause (the Pause command
+    // on the playing track), box (an error of a handler that leaves the
+    // device alone: its box closed), box gone first (a box of ours whose
+    // window goes before the focus returns), other program (the focus goes to
+    // another program's window and comes back).
+    QTest::newRow("info window closes") << "info" << 1 << TMPModes::mpPlaying;
+    QTest::newRow("box closes, info window never shown") << "failed open" << 0 << TMPModes::mpNotReady;
+    QTest::newRow("box closes after the info window was shown")
+        << "info, failed open" << 1 << TMPModes::mpNotReady;
+    QTest::newRow("box closes over a paused track") << "pause, box" << 0 << TMPModes::mpStopped;
+    QTest::newRow("box closes over a paused track, info window shown before")
+        << "info, pause, box" << 1 << TMPModes::mpStopped;
+    QTest::newRow("box's window gone before the focus returns") << "pause, box gone first" << 0 << TMPModes::mpStopped;
+    QTest::newRow("another program's window comes and goes") << "pause, other program" << 0 << TMPModes::mpStopped;
+}
+
+void InfoWindowTest::perform(const QString &step)
+{
+    if (step == QLatin1String("info")) {
+        openByClickOnDisplay();
+        Form2->close();
+        QTRY_VERIFY(Form1->isActiveWindow());
+    } else if (step == QLatin1String("pause")) {
+        Form1->Image28Click(Form1->Image28);
+    } else if (step == QLatin1String("failed open") || step == QLatin1String("box")) {
+        const auto box = closeNextBox();
+        if (step == QLatin1String("box")) {
+            dispatchEvent([] { throw EMCIDeviceError(QStringLiteral("No MCI device open")); });
+        } else {
+            Form1->ListBox1->setItemIndex(entryOf(QStringLiteral("x.mp3")));
+            dispatchEvent([] { Form1->ListBox1Click(Form1->ListBox1); });
+        }
+        QVERIFY(box->shown);
+        // What the person looks for next: no further box comes.
+        const auto next = closeNextBox();
+        QTest::qWait(400);
+        QVERIFY2(!next->shown, qPrintable(QStringLiteral("a further box: ") + next->text));
+        stopBoxWatch();
+    } else if (step == QLatin1String("box gone first")) {
+        // As under a window manager: the box's window is destroyed before
+        // the focus comes back to the main window.
+        auto *box = new QWidget(nullptr, Qt::Dialog);
+        box->show();
+        box->activateWindow();
+        QTRY_VERIFY(box->isActiveWindow());
+        delete box;
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+    } else if (step == QLatin1String("other program")) {
+        emit qApp->focusWindowChanged(nullptr);
+        emit qApp->focusWindowChanged(Form1->windowHandle());
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+void InfoWindowTest::activationFollowsWhereTheFocusCameFrom()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, activations);
+    QFETCH(TMPModes, mode);
+    program->addTrack(QStringLiteral("song.mp3"), QStringLiteral("tone-3s.mp3"));
+    QVERIFY(QDir(program->trackDir()).mkdir(QStringLiteral("x.mp3")));
+    program->start();
+    QCOMPARE(Form1->ListBox1->Count(), 2);
+    int runs = 0;
+    const TNotifyEvent activate = Form1->OnActivate;
+    Form1->OnActivate = [&](TObject *sender) {
+        ++runs;
+        activate(sender);
+    };
+    chooseTrack(entryOf(QStringLiteral("song.mp3")));
+    for (const QString &step : steps.split(QStringLiteral(", "))) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(runs, activations);
+    QCOMPARE(Form1->MediaPlayer1->Mode(), mode);
 }
 
 QTEST_MAIN(InfoWindowTest)

@@ -66,24 +66,33 @@ void TApplication::DestroyForms()
     mainForm_ = nullptr;
 }
 
+TForm *TApplication::formOf(const QWindow *window) const
+{
+    for (const QPointer<TForm> &form : forms_)
+        if (form && form->windowHandle() == window)
+            return form;
+    return nullptr;
+}
+
 // The main window's activation handler runs when the focus comes to it
-// from none of the program's windows or from one of its other windows
-// (the info window), never from a message box of its own or from
-// another program.
+// for the first time (a box that had it before does not count) or from
+// one of the program's other forms (the info window), never from a
+// message box of its own or from another program.
+// The forms are told apart by identity, not by their windows: a box's
+// window is gone by the time the focus comes back, and a form never shown
+// has no window yet, and the two must not read as the same.
 void TApplication::onFocusWindowChanged(QWindow *window)
 {
+    // The focus going to another program leaves our last form as it was.
     if (!window)
         return;
-    QWindow *previous = lastFocus_;
-    const bool first = !anyFocusYet_;
-    anyFocusYet_ = true;
-    lastFocus_ = window;
-    if (!mainForm_ || window != mainForm_->windowHandle())
+    const QPointer<TForm> previous = lastFocusForm_;
+    lastFocusForm_ = formOf(window);
+    if (!mainForm_ || lastFocusForm_ != mainForm_)
         return;
-    bool fromOtherForm = false;
-    for (const QPointer<TForm> &form : forms_)
-        if (form && form != mainForm_ && previous == form->windowHandle())
-            fromOtherForm = true;
+    const bool first = !mainFocusedYet_;
+    mainFocusedYet_ = true;
+    const bool fromOtherForm = previous && previous != mainForm_;
     if ((first || fromOtherForm) && mainForm_->OnActivate)
         dispatchEvent([this] { mainForm_->OnActivate(mainForm_); });
 }

@@ -42,8 +42,13 @@ private:
 
     TForm *mainForm_ = nullptr;
     std::vector<QPointer<TForm>> forms_;
-    QPointer<QWindow> lastFocus_;
-    bool anyFocusYet_ = false;
+    TForm *formOf(const QWindow *window) const;
+
+    // The program's form that held the focus last: none before the first
+    // focus, and none while a window of the program that is no form (a
+    // message box) holds it.
+    QPointer<TForm> lastFocusForm_;
+    bool mainFocusedYet_ = false;
 };
 
 extern TApplication *Application;
