@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
@@ -45,6 +48,15 @@ std::chrono::milliseconds &openTimeout()
     static std::chrono::milliseconds timeout{1500};
     return timeout;
 }
+
+std::chrono::milliseconds &slowMediumTimeout()
+{
+    static std::chrono::milliseconds timeout{20000};
+    return timeout;
+}
+
+// How long an open waits before it tells that it is waiting long.
+constexpr std::chrono::milliseconds aMoment{250};
 
 GstClockTime openTimeoutClock()
 {
@@ -152,6 +164,80 @@ void dropSoftwareVolume(GstElement *playbin)
 
 } // namespace
 
+// The byte ranges that the file source has delivered, told by its
+// streaming threads, and the moment it had read the whole file. A file
+// whose data has all been read and that is still not ready will not get
+// ready by waiting; one whose medium is still answering may.
+struct ReadProgress {
+    using Clock = std::chrono::steady_clock;
+
+    explicit ReadProgress(guint64 fileSize) : size(fileSize) {}
+
+    void add(guint64 offset, guint64 length)
+    {
+        const std::lock_guard lock(mutex);
+        guint64 begin = offset;
+        guint64 end = offset + length;
+        auto next = ranges.upper_bound(begin);
+        if (next != ranges.begin() && std::prev(next)->second >= begin)
+            --next;
+        while (next != ranges.end() && next->first <= end) {
+            begin = std::min(begin, next->first);
+            end = std::max(end, next->second);
+            next = ranges.erase(next);
+        }
+        ranges.emplace(begin, end);
+        if (!allReadAt && ranges.begin()->first == 0 && ranges.begin()->second >= size)
+            allReadAt = Clock::now();
+    }
+
+    std::optional<Clock::time_point> whenAllRead()
+    {
+        const std::lock_guard lock(mutex);
+        return allReadAt;
+    }
+
+    const guint64 size;
+    std::mutex mutex;
+    std::map<guint64, guint64> ranges;
+    std::optional<Clock::time_point> allReadAt;
+};
+
+namespace {
+
+GstPadProbeReturn countRead(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    if (GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_BUFFER_OFFSET_IS_VALID(buffer))
+        static_cast<std::shared_ptr<ReadProgress> *>(data)->get()->add(GST_BUFFER_OFFSET(buffer),
+                                                                       gst_buffer_get_size(buffer));
+    return GST_PAD_PROBE_OK;
+}
+
+void releaseProgress(gpointer data)
+{
+    delete static_cast<std::shared_ptr<ReadProgress> *>(data);
+}
+
+// playbin makes its file source while it goes to PAUSED; every buffer that
+// the source hands on, pushed or pulled, is a read that has answered.
+void watchSource(GstElement *, GstElement *source, gpointer data)
+{
+    GstPad *pad = gst_element_get_static_pad(source, "src");
+    if (!pad)
+        return;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, countRead,
+                      new std::shared_ptr<ReadProgress>(*static_cast<std::shared_ptr<ReadProgress> *>(data)),
+                      releaseProgress);
+    gst_object_unref(pad);
+}
+
+void releaseWatch(gpointer data, GClosure *)
+{
+    releaseProgress(data);
+}
+
+} // namespace
+
 void MediaDevice::setAudioSink(const QString &description)
 {
     audioSinkDescription() = description;
@@ -160,6 +246,11 @@ void MediaDevice::setAudioSink(const QString &description)
 void MediaDevice::setOpenTimeout(std::chrono::milliseconds timeout)
 {
     openTimeout() = timeout;
+}
+
+void MediaDevice::setSlowMediumTimeout(std::chrono::milliseconds timeout)
+{
+    slowMediumTimeout() = timeout;
 }
 
 // Going down to NULL passes through PAUSED, and a decoder that has just
@@ -194,11 +285,13 @@ void MediaDevice::teardown()
     bus_.reset();
     audioSink_ = nullptr;
     pipeline_.reset();
+    reads_.reset();
 }
 
-bool MediaDevice::open(const QString &path)
+bool MediaDevice::open(const QString &path, const std::function<void()> &waitingLong)
 {
     teardown();
+    waitingLong_ = waitingLong;
     path_ = path;
     error_ = {};
     endOfStream_ = failed_ = false;
@@ -268,7 +361,18 @@ bool MediaDevice::buildPipeline()
     audioSink_ = audioSink.get();
     pipeline_.reset(playbin.release());
     bus_.reset(gst_element_get_bus(pipeline_.get()));
+    watchReads();
     return true;
+}
+
+void MediaDevice::watchReads()
+{
+    struct stat info {};
+    if (::stat(encodeFileName(path_).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    reads_ = std::make_shared<ReadProgress>(guint64(info.st_size));
+    g_signal_connect_data(pipeline_.get(), "source-setup", G_CALLBACK(watchSource),
+                          new std::shared_ptr<ReadProgress>(reads_), releaseWatch, GConnectFlags(0));
 }
 
 // The opening begun by beginOpening(), while the handle lives.
@@ -333,6 +437,7 @@ bool MediaDevice::takeOverBegun(int &stateChange)
     pipeline_ = std::move(opening->device_.pipeline_);
     bus_ = std::move(opening->device_.bus_);
     audioSink_ = std::exchange(opening->device_.audioSink_, nullptr);
+    reads_ = std::move(opening->device_.reads_);
     stateChange = opening->stateChange_;
     return true;
 }
@@ -344,23 +449,63 @@ bool MediaDevice::waitUntilPrerolled(int stateChange)
         failFromBus();
         return false;
     }
-    if (change != GST_STATE_CHANGE_ASYNC)
-        return true;
-    MessagePtr message(gst_bus_timed_pop_filtered(
-        bus_.get(), openTimeoutClock(),
-        GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
-    if (!message) {
-        fail(MediaErrorCode::OpenTimedOut,
-             QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
-                 .arg(path_)
-                 .arg(openTimeout().count()));
+    if (change == GST_STATE_CHANGE_ASYNC && !waitForPreroll())
         return false;
+    return !takeQueuedError();
+}
+
+// Waits for the end of the preroll or an error. A file whose data has all
+// been read gets the open time-out from that moment; while the medium is
+// still answering reads (a disc spinning up) the wait goes on, up to the
+// slow medium's time-out.
+bool MediaDevice::waitForPreroll()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    bool toldWaiting = false;
+    for (;;) {
+        MessagePtr message(gst_bus_timed_pop_filtered(
+            bus_.get(), 20 * GST_MSECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            error_ = errorFrom(message.get());
+            return false;
+        }
+        if (message)
+            return true;
+        const auto now = Clock::now();
+        if (!toldWaiting && now - start >= aMoment) {
+            toldWaiting = true;
+            if (waitingLong_)
+                waitingLong_();
+        }
+        const std::optional<Clock::time_point> allRead = reads_ ? reads_->whenAllRead() : start;
+        std::optional<std::chrono::milliseconds> expired;
+        if (allRead && now - std::max(*allRead, start) >= openTimeout())
+            expired = openTimeout();
+        else if (now - start >= slowMediumTimeout())
+            expired = slowMediumTimeout();
+        if (expired) {
+            fail(MediaErrorCode::OpenTimedOut,
+                 QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
+                     .arg(path_)
+                     .arg(expired->count()));
+            return false;
+        }
     }
-    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-        error_ = errorFrom(message.get());
-        return false;
+}
+
+// An error posted along with the end of the preroll is this file's own:
+// it fails this open rather than the commands that follow. Nothing else
+// queued by then matters: the length is asked afresh.
+bool MediaDevice::takeQueuedError()
+{
+    while (MessagePtr message{gst_bus_pop(bus_.get())}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            error_ = errorFrom(message.get());
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 // A device halted by a playback error answers every command with that

@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -34,13 +35,18 @@ struct MediaError {
 
 enum class MediaState { Stopped, Playing, Paused };
 
+struct ReadProgress;
+
 class MediaDevice {
 public:
     // Audio sink of the pipelines made from now on, as a gst-launch description.
     static void setAudioSink(const QString &description);
-    // Longest wait for a file to become ready to play (also bounds the
-    // wait after a stop or a seek).
+    // Longest wait for a file to become ready to play once all of its data
+    // has been read (also bounds the wait after a stop or a seek).
     static void setOpenTimeout(std::chrono::milliseconds timeout);
+    // Longest wait for a file whose medium is still answering its reads:
+    // a disc spinning up, a network share waking.
+    static void setSlowMediumTimeout(std::chrono::milliseconds timeout);
 
     class Opening;
     // Begins opening the file on a thread of its own: GStreamer's start, the
@@ -58,8 +64,11 @@ public:
     MediaDevice &operator=(const MediaDevice &) = delete;
 
     // Opens the file and waits until it stands prerolled at its start.
-    // On failure the reason is in lastError() and nothing is held.
-    bool open(const QString &path);
+    // On failure the reason is in lastError() and nothing is held. An
+    // error of the file's own preroll fails its open, also one that comes
+    // along with the preroll's end. `waitingLong` is called once when the
+    // wait has lasted longer than a moment.
+    bool open(const QString &path, const std::function<void()> &waitingLong = {});
 
     // Plays on from where the file stands and returns at once.
     void play();
@@ -100,8 +109,11 @@ private:
 
     bool load();
     bool buildPipeline();
+    void watchReads();
     bool takeOverBegun(int &stateChange);
     bool waitUntilPrerolled(int stateChange);
+    bool waitForPreroll();
+    bool takeQueuedError();
     bool restart();
     bool renewAudioOutput();
     void halt();
@@ -131,6 +143,9 @@ private:
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;
+    // What the file source has read so far, told by its streaming threads.
+    std::shared_ptr<ReadProgress> reads_;
+    std::function<void()> waitingLong_;
     // The audio sink inside pipeline_, which holds it; gone with it.
     GstElement *audioSink_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -15,6 +16,31 @@ const QString noDeviceMessage = QStringLiteral("No MCI device open");
 
 // The buttons the bar draws, in order; btEject lies after them, unseen.
 constexpr std::array shownButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
+
+// The busy pointer over the program's windows while an open waits long
+// (a disc spinning up), from the moment the device says so to the end of
+// the open.
+class BusyPointer {
+public:
+    BusyPointer() = default;
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+    ~BusyPointer()
+    {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+    }
+    void show()
+    {
+        if (shown_)
+            return;
+        shown_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+
+private:
+    bool shown_ = false;
+};
 
 } // namespace
 
@@ -38,6 +64,11 @@ void TMediaPlayer::setAudioSink(const QString &description)
 void TMediaPlayer::setOpenTimeoutMs(int milliseconds)
 {
     MediaDevice::setOpenTimeout(std::chrono::milliseconds(milliseconds));
+}
+
+void TMediaPlayer::setSlowMediumTimeoutMs(int milliseconds)
+{
+    MediaDevice::setSlowMediumTimeout(std::chrono::milliseconds(milliseconds));
 }
 
 bool TMediaPlayer::DeviceOpen() const
@@ -75,7 +106,8 @@ void TMediaPlayer::Open()
     still_.reset();
     Close();
     auto device = std::make_unique<MediaDevice>();
-    const bool opened = device->open(FileName);
+    BusyPointer busy;
+    const bool opened = device->open(FileName, [&busy] { busy.show(); });
     setError(device->lastError().code, device->lastError().text);
     if (!opened)
         throw EMCIDeviceError(errorMessage_);

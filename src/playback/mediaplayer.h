@@ -64,8 +64,10 @@ public:
     // description ("autoaudiosink" by default; tests use a silent
     // real-time "fakesink sync=true").
     static void setAudioSink(const QString &description);
-    // Longest time Open waits for a file to become ready to play.
+    // Longest time Open waits for a file to become ready to play once its
+    // data has all been read, and while its medium still answers reads.
     static void setOpenTimeoutMs(int milliseconds);
+    static void setSlowMediumTimeoutMs(int milliseconds);
 
 signals:
     // Every command and query ends by storing its outcome: what is heard,
