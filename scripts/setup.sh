@@ -23,6 +23,9 @@ packages=(
   valgrind
   # tests that listen: a private sound server with a null sink, its recorder
   pulseaudio pulseaudio-utils
+  # the test disc: a FUSE file system that fails and delays reads
+  # (tests/support/discfs.py), and the pointer's shape read from X
+  fuse3 libfuse2 python3-fusepy libx11-dev libxfixes-dev
   # desktop media controls: a private session bus and a real MPRIS client
   dbus playerctl
   # the CD: the launcher's lint, the disc image writer, a headless Wayland

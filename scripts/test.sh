@@ -3,8 +3,10 @@
 # build/, then built with the sanitizers in build-asan/ (test-sanitized.sh).
 # Without a display, or when CI=true, the tests get a virtual X server of
 # their own, and the tests that listen get a private PulseAudio server
-# with a null sink (no sound card, no system daemon). The exit code is
-# non-zero when either run fails.
+# with a null sink (no sound card, no system daemon) and a test disc: a
+# FUSE file system that fails reads and answers late as a worn or sleeping
+# CD drive does (tests/support/discfs.py). The exit code is non-zero when
+# either run fails.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +16,14 @@ xvfb_pid=
 xvfb_dir=
 sound_server_pid=
 pulse_dir=
+disc_pid=
+disc_dir=
 stop_servers() {
+  if [[ -n $disc_pid ]]; then kill "$disc_pid" 2>/dev/null || true; wait "$disc_pid" 2>/dev/null || true; fi
+  if [[ -n $disc_dir ]]; then
+    fusermount -u "$disc_dir/Lumetra" 2>/dev/null || true
+    rm -rf "$disc_dir"
+  fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_dir ]]; then rm -rf "$xvfb_dir"; fi
   if [[ -n $sound_server_pid ]]; then kill "$sound_server_pid" 2>/dev/null || true; wait "$sound_server_pid" 2>/dev/null || true; fi
@@ -65,6 +74,25 @@ else
   echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
   exit 1
 fi
+
+# The test disc: what backing/ holds, served read-only at Lumetra/, so that
+# player/ beside it sees it as its track folder.
+disc_dir=$(mktemp -d)
+mkdir "$disc_dir/backing" "$disc_dir/Lumetra" "$disc_dir/player"
+/usr/bin/python3 "$repo/tests/support/discfs.py" "$disc_dir/backing" "$disc_dir/Lumetra" 2>"$disc_dir/log" &
+disc_pid=$!
+for _ in $(seq 100); do
+  mountpoint -q "$disc_dir/Lumetra" && break
+  kill -0 "$disc_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if ! mountpoint -q "$disc_dir/Lumetra"; then
+  cat "$disc_dir/log" >&2
+  echo "[test] the test disc was not mounted" >&2
+  exit 1
+fi
+export LUMETRA_DISC=$disc_dir
+echo "[test] test disc mounted for the tests that meet a misbehaving CD"
 
 echo "[test] running the test suite"
 cd "$repo/build"

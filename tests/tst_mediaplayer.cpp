@@ -80,6 +80,8 @@ private slots:
     void openFailures_data();
     void openFailures();
     void openGivesUpOnAFileThatNeverGetsReady();
+    void openWaitsForAMediumStillReading_data();
+    void openWaitsForAMediumStillReading();
     void relativeNameOpensWhatTheKernelReaches_data();
     void relativeNameOpensWhatTheKernelReaches();
     void openedFile_data();
@@ -381,6 +383,61 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     TMediaPlayer::setAudioSink(silentSink);
     player->Open();
     QVERIFY(player->DeviceOpen());
+}
+
+// The first read of a file on the test disc (scripts/test.sh mounts it and
+// names it in LUMETRA_DISC) answers late, as a drive spinning up does. The
+// quick limit is far below that delay: only a medium that is still
+// reading is waited for, up to the slow medium's limit.
+void TestMediaPlayer::openWaitsForAMediumStillReading_data()
+{
+    QTest::addColumn<double>("delaySeconds");
+    QTest::addColumn<int>("slowLimitMs");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("spins up within the limit") << 1.2 << 5000 << true;
+    QTest::newRow("never answers within the limit") << 3.0 << 1000 << false;
+}
+
+void TestMediaPlayer::openWaitsForAMediumStillReading()
+{
+    QFETCH(double, delaySeconds);
+    QFETCH(int, slowLimitMs);
+    QFETCH(bool, opens);
+    if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
+        QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
+    const QDir disc(qEnvironmentVariable("LUMETRA_DISC"));
+    // A folder of this test's own on the disc, and the rule for its file.
+    const QString folder = QStringLiteral("mediaplayer");
+    QDir(disc.filePath(QStringLiteral("backing"))).mkpath(folder);
+    const QString backing = disc.filePath(QStringLiteral("backing/") + folder + QStringLiteral("/slow.mp3"));
+    QFile::remove(backing);
+    QVERIFY(QFile::copy(fixture("tone-1s.mp3"), backing));
+    QFile rules(disc.filePath(QStringLiteral("backing/.rules")));
+    QVERIFY(rules.open(QIODevice::WriteOnly));
+    rules.write(QStringLiteral("{\"%1/slow.mp3\": {\"delay\": %2}}").arg(folder).arg(delaySeconds).toUtf8());
+    rules.close();
+    const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
+    TMediaPlayer::setOpenTimeoutMs(300);
+    TMediaPlayer::setSlowMediumTimeoutMs(slowLimitMs);
+    player->FileName = disc.filePath(QStringLiteral("Lumetra/") + folder + QStringLiteral("/slow.mp3"));
+
+    QElapsedTimer waited;
+    waited.start();
+    const QString error = raised([&] { player->Open(); });
+    if (opens) {
+        QCOMPARE(error, QString());
+        QVERIFY(waited.elapsed() >= qint64(delaySeconds * 1000));
+        QVERIFY(player->Length() > 900);
+        player->Play();
+        QTRY_VERIFY(player->Position() > 100);
+    } else {
+        QCOMPARE(error, QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
+                            .arg(player->FileName)
+                            .arg(slowLimitMs));
+        QVERIFY(!player->DeviceOpen());
+        // The read that never answered holds nothing of the program's.
+        QVERIFY(waited.elapsed() < qint64(delaySeconds * 1000));
+    }
 }
 
 enum class WorkingDir { Real, ThroughLink, Removed };

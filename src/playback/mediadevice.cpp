@@ -288,6 +288,21 @@ void MediaDevice::teardown()
     reads_.reset();
 }
 
+// A file that was not ready in time may still wait in a read of its
+// medium, and taking its pipeline down waits for that read to answer:
+// a thread of its own waits, so that the caller is not held by a disc
+// that does not answer.
+void MediaDevice::teardownInBackground()
+{
+    bus_.reset();
+    audioSink_ = nullptr;
+    reads_.reset();
+    std::thread([pipeline = pipeline_.release()] {
+        if (pipeline)
+            PipelineDeleter()(pipeline);
+    }).detach();
+}
+
 bool MediaDevice::open(const QString &path, const std::function<void()> &waitingLong)
 {
     teardown();
@@ -320,7 +335,10 @@ bool MediaDevice::load()
         change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
     }
     if (!waitUntilPrerolled(change)) {
-        teardown();
+        if (error_.code == MediaErrorCode::OpenTimedOut)
+            teardownInBackground();
+        else
+            teardown();
         return false;
     }
     queryDuration();

@@ -127,6 +127,7 @@ private:
     void failFromBus();
     void fail(int code, const QString &text);
     void teardown();
+    void teardownInBackground();
 
     QString path_;
     std::unique_ptr<GstElement, PipelineDeleter> pipeline_;

@@ -6,6 +6,7 @@
 //
 // The test command starts the server and names it in LUMETRA_PULSE_SERVER;
 // without it, or without an X display, the test skips.
+#include "desktop.h"
 #include "recording.h"
 
 #include <QDir>
@@ -55,59 +56,6 @@ double toneOf(int track, int second)
 double secondsOf(steady_clock::duration span)
 {
     return duration<double>(span).count();
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool windowManagerRuns()
-{
-    const QString check = run(QStringLiteral("xprop"), {"-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
-    const auto match = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(check);
-    return match.hasMatch()
-           && QProcess::execute(QStringLiteral("sh"),
-                                {"-c", "xwininfo -id " + match.captured(1) + " >/dev/null 2>&1"})
-                  == 0;
-}
-
-// The first viewable window of process `pid` whose name matches `name`.
-QString findWindow(qint64 pid, const QString &name)
-{
-    return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", name})
-        .section(QLatin1Char('\n'), 0, 0)
-        .trimmed();
-}
-
-QPoint clientCorner(const QString &window)
-{
-    const QString info = run(QStringLiteral("xwininfo"), {"-id", window});
-    const auto field = [&](const char *name) {
-        return QRegularExpression(QStringLiteral("%1: *(-?\\d+)").arg(QLatin1String(name)))
-            .match(info)
-            .captured(1)
-            .toInt();
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y")};
-}
-
-void movePointer(QPoint screen)
-{
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y())});
-    QTest::qWait(150);
-}
-
-// Clicks where the pointer stands; returns the moment right before.
-SteadyTime click()
-{
-    const SteadyTime before = steady_clock::now();
-    QProcess::execute(QStringLiteral("xdotool"), {"click", "1"});
-    return before;
 }
 
 } // namespace
@@ -204,7 +152,7 @@ void ListenTest::startProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(program.processId(), QStringLiteral("^Lumetra"))).isEmpty(),
                              30000);
     // The start-up sound plays when the window becomes active.
-    QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed(), window, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window, 30000);
     windowSeen = steady_clock::now();
     corner = clientCorner(window);
 }

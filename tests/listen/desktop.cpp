@@ -1,0 +1,81 @@
+#include "desktop.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QTest>
+
+QString runCommand(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool windowManagerRuns()
+{
+    const QString check = runCommand(QStringLiteral("xprop"), {"-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
+    const auto match = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(check);
+    return match.hasMatch()
+           && QProcess::execute(QStringLiteral("sh"),
+                                {"-c", "xwininfo -id " + match.captured(1) + " >/dev/null 2>&1"})
+                  == 0;
+}
+
+QString findWindow(qint64 pid, const QString &name)
+{
+    return runCommand(QStringLiteral("xdotool"),
+                      {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", name})
+        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed();
+}
+
+QStringList windowsOf(qint64 pid)
+{
+    return runCommand(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+namespace {
+int windowField(const QString &info, const char *name)
+{
+    return QRegularExpression(QStringLiteral("%1: *(-?\\d+)").arg(QLatin1String(name))).match(info).captured(1).toInt();
+}
+} // namespace
+
+QPoint clientCorner(const QString &window)
+{
+    const QString info = runCommand(QStringLiteral("xwininfo"), {"-id", window});
+    return {windowField(info, "Absolute upper-left X"), windowField(info, "Absolute upper-left Y")};
+}
+
+QSize clientSize(const QString &window)
+{
+    const QString info = runCommand(QStringLiteral("xwininfo"), {"-id", window});
+    return {windowField(info, "Width"), windowField(info, "Height")};
+}
+
+QString activeWindow()
+{
+    return runCommand(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed();
+}
+
+void movePointer(QPoint screen)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y())});
+    QTest::qWait(150);
+}
+
+std::chrono::steady_clock::time_point click()
+{
+    const auto before = std::chrono::steady_clock::now();
+    QProcess::execute(QStringLiteral("xdotool"), {"click", "1"});
+    return before;
+}
+
+void pressKey(const QString &key)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {"key", key});
+}

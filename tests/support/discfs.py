@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""A read-only file system that behaves like a CD drive, for the tests.
+
+It serves the files of a backing folder at a mount point. The file
+`.rules` of the backing folder (JSON, read at every open, never served)
+names how a file misbehaves:
+
+    {"03.mp3": {"delay": 4.0}, "scratched.mp3": {"eio_after": 40000}}
+
+- delay: the first read of each opening answers only after that many
+  seconds, as a drive that has spun down does;
+- eio_after: every read that reaches past that byte fails with EIO, as a
+  scratch does.
+
+Every read opens the backing file by its name again, so a file removed
+from the backing folder while it is open fails its next read with EIO, as
+a disc taken out of the drive does.
+
+Usage: discfs.py BACKING MOUNTPOINT  (runs in the foreground until it is
+ended by a signal; unmount with fusermount -u MOUNTPOINT).
+"""
+
+import errno
+import json
+import os
+import stat
+import sys
+import threading
+import time
+
+import fusepy
+
+RULES = ".rules"
+
+
+class Disc(fusepy.Operations):
+    def __init__(self, backing):
+        self.backing = os.path.realpath(backing)
+        self.lock = threading.Lock()
+        self.handles = {}
+        self.next_handle = 1
+
+    def _path(self, path):
+        return os.path.join(self.backing, path.lstrip("/"))
+
+    def _rules(self, name):
+        try:
+            with open(os.path.join(self.backing, RULES), encoding="utf-8") as f:
+                return json.load(f).get(name, {})
+        except (OSError, ValueError):
+            return {}
+
+    def getattr(self, path, fh=None):
+        if path == "/" + RULES:
+            raise fusepy.FuseOSError(errno.ENOENT)
+        try:
+            st = os.lstat(self._path(path))
+        except OSError as e:
+            raise fusepy.FuseOSError(e.errno)
+        attrs = {key: getattr(st, key) for key in (
+            "st_mode", "st_nlink", "st_size", "st_uid", "st_gid",
+            "st_atime", "st_mtime", "st_ctime")}
+        # A disc is read-only.
+        attrs["st_mode"] &= ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH)
+        return attrs
+
+    def readdir(self, path, fh):
+        try:
+            names = os.listdir(self._path(path))
+        except OSError as e:
+            raise fusepy.FuseOSError(e.errno)
+        return [".", ".."] + [n for n in names if not (path == "/" and n == RULES)]
+
+    def open(self, path, flags):
+        if flags & (os.O_WRONLY | os.O_RDWR):
+            raise fusepy.FuseOSError(errno.EROFS)
+        full = self._path(path)
+        if not os.path.isfile(full):
+            raise fusepy.FuseOSError(errno.ENOENT)
+        with self.lock:
+            handle = self.next_handle
+            self.next_handle += 1
+            self.handles[handle] = {"name": path.lstrip("/"), "read": False}
+        return handle
+
+    def release(self, path, fh):
+        with self.lock:
+            self.handles.pop(fh, None)
+        return 0
+
+    def read(self, path, size, offset, fh):
+        with self.lock:
+            handle = self.handles.get(fh, {"name": path.lstrip("/"), "read": True})
+            first = not handle["read"]
+            handle["read"] = True
+        rules = self._rules(handle["name"])
+        if first and rules.get("delay"):
+            time.sleep(float(rules["delay"]))
+        bad = rules.get("eio_after")
+        if bad is not None and offset + size > int(bad):
+            raise fusepy.FuseOSError(errno.EIO)
+        try:
+            with open(self._path(path), "rb") as f:
+                f.seek(offset)
+                return f.read(size)
+        except OSError:
+            raise fusepy.FuseOSError(errno.EIO)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    # Nothing cached by the kernel: a test replaces files between its cases.
+    fusepy.FUSE(Disc(sys.argv[1]), sys.argv[2], foreground=True, ro=True,
+                direct_io=True, nothreads=False, attr_timeout=0,
+                entry_timeout=0, negative_timeout=0)
+
+
+if __name__ == "__main__":
+    main()
