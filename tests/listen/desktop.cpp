@@ -79,3 +79,44 @@ void pressKey(const QString &key)
 {
     QProcess::execute(QStringLiteral("xdotool"), {"key", key});
 }
+
+void ProgramOnDisplay::start(const QString &executable, const QString &workingDir, const QString &runtimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(workingDir);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(executable, {});
+    QVERIFY(process_.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow_ = findWindow(pid(), QStringLiteral("^Lumetra"))).isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), mainWindow_, 30000);
+    corner_ = clientCorner(mainWindow_);
+}
+
+void ProgramOnDisplay::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000))
+        process_.kill();
+    process_.waitForFinished(5000);
+}
+
+std::chrono::steady_clock::time_point ProgramOnDisplay::showAndCloseInfoWindow()
+{
+    movePointer(corner_ + MainWindowPlace::displayPicture);
+    click();
+    QString info;
+    const auto find = [&] {
+        QTRY_VERIFY(!(info = findWindow(pid(), QStringLiteral("^Player$"))).isEmpty());
+        QTRY_COMPARE(activeWindow(), info);
+    };
+    find();
+    if (info.isEmpty())
+        return std::chrono::steady_clock::now();
+    movePointer(clientCorner(info) + QPoint(60, 30));
+    return click();
+}

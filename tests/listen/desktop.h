@@ -4,10 +4,26 @@
 // and read where a window stands (xwininfo).
 
 #include <QPoint>
+#include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+
+// The client-area places of the main window that a person points at.
+namespace MainWindowPlace {
+inline const QPoint barePanel{120, 370};
+inline const QPoint previousSlot{103, 369};
+inline const QPoint playPauseSlot{145, 369};
+inline const QPoint stopSlot{185, 369};
+inline const QPoint nextSlot{226, 370};
+inline const QPoint displayPicture{164, 60};
+inline const QPoint progressBarEnd{320, 347};
+inline QPoint listEntry(int index)
+{
+    return {100, 136 + 13 * index + 6};
+}
+} // namespace MainWindowPlace
 
 // Runs a command and returns what it printed (up to 10 s).
 QString runCommand(const QString &program, const QStringList &arguments);
@@ -28,3 +44,27 @@ void movePointer(QPoint screen);
 // Clicks where the pointer stands; returns the moment right before.
 std::chrono::steady_clock::time_point click();
 void pressKey(const QString &key);
+
+// The real program started as a person starts it, on the X display, in a
+// working folder of the test's, with a runtime folder of its own (so that
+// it meets no session bus of the machine's).
+class ProgramOnDisplay {
+public:
+    ~ProgramOnDisplay() { stop(); }
+    // Starts it and waits until its main window is active; a failure is the
+    // current test's (QTest::currentTestFailed()).
+    void start(const QString &executable, const QString &workingDir, const QString &runtimeDir);
+    void stop();
+    qint64 pid() const { return process_.processId(); }
+    QString mainWindow() const { return mainWindow_; }
+    // The screen place of the main window's client area.
+    QPoint corner() const { return corner_; }
+    // Opens the info window by its display picture and closes it by a
+    // click on its text; returns the moment right before that click.
+    std::chrono::steady_clock::time_point showAndCloseInfoWindow();
+
+private:
+    QProcess process_;
+    QString mainWindow_;
+    QPoint corner_;
+};

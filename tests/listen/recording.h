@@ -17,6 +17,15 @@
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// The sink renders in blocks of the keeper stream's 20 ms: a sound can be
+// dated up to one block early or late in the recording.
+constexpr auto recordingGrain = std::chrono::milliseconds(30);
+#ifdef LUMETRA_PROMPTLY_MS
+// Every Play is heard within this time of its click: 0.3 s, more in the
+// sanitizer build (see tests/listen/CMakeLists.txt).
+constexpr auto promptly = std::chrono::milliseconds(LUMETRA_PROMPTLY_MS);
+#endif
+
 class SoundRecording {
 public:
     static constexpr int rate = 44100;

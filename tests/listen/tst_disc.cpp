@@ -27,19 +27,12 @@
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
+using MainWindowPlace::listEntry;
+
 namespace {
 
-constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
-constexpr auto recordingGrain = 30ms;
 // How late the slow disc answers the first read of a file.
 constexpr auto spinUp = 4s;
-
-// The client-area places of what the user points at.
-const QPoint displayPicture{164, 60};
-QPoint listEntry(int index)
-{
-    return {100, 136 + 13 * index + 6};
-}
 
 // The test tracks (tests/listen/CMakeLists.txt): track 0 lasts 4 s and
 // sounds 1500 Hz in its first second, track 1 lasts 8 s from 300 Hz.
@@ -120,9 +113,7 @@ private slots:
 
 private:
     bool writeBacking(const QString &name, const QByteArray &bytes);
-    void startProgram();
     void waitForQuiet();
-    void showInfoWindowOnce();
     QString waitForBox(milliseconds within);
     void closeBox(const QString &box, const QString &how);
     QStringList otherWindows();
@@ -131,9 +122,7 @@ private:
     SoundRecording recording;
     QProcess windowManager;
     QDir disc;
-    QProcess program;
-    QString mainWindow;
-    QPoint corner;
+    ProgramOnDisplay program;
 };
 
 void DiscTest::initTestCase()
@@ -181,34 +170,13 @@ void DiscTest::init()
 
 void DiscTest::cleanup()
 {
-    if (program.state() != QProcess::NotRunning) {
-        program.terminate();
-        if (!program.waitForFinished(5000))
-            program.kill();
-        program.waitForFinished(5000);
-    }
+    program.stop();
 }
 
 bool DiscTest::writeBacking(const QString &name, const QByteArray &bytes)
 {
     QFile file(disc.filePath(QStringLiteral("backing/") + name));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-void DiscTest::startProgram()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), disc.filePath(QStringLiteral("runtime")));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(disc.filePath(QStringLiteral("player")));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(LUMETRA_EXECUTABLE), {});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow = findWindow(program.processId(), QStringLiteral("^Lumetra"))).isEmpty(),
-                             30000);
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), mainWindow, 30000);
-    corner = clientCorner(mainWindow);
 }
 
 // The start-up sound has ended.
@@ -219,24 +187,12 @@ void DiscTest::waitForQuiet()
                              15000);
 }
 
-void DiscTest::showInfoWindowOnce()
-{
-    movePointer(corner + displayPicture);
-    click();
-    QString info;
-    QTRY_VERIFY(!(info = findWindow(program.processId(), QStringLiteral("^Player$"))).isEmpty());
-    QTRY_COMPARE(activeWindow(), info);
-    movePointer(clientCorner(info) + QPoint(60, 30));
-    click();
-    QTRY_COMPARE(activeWindow(), mainWindow);
-}
-
 // The program's windows other than the main window and the info window.
 QStringList DiscTest::otherWindows()
 {
-    QStringList windows = windowsOf(program.processId());
-    windows.removeAll(mainWindow);
-    const QString info = findWindow(program.processId(), QStringLiteral("^Player$"));
+    QStringList windows = windowsOf(program.pid());
+    windows.removeAll(program.mainWindow());
+    const QString info = findWindow(program.pid(), QStringLiteral("^Player$"));
     if (!info.isEmpty())
         windows.removeAll(info);
     return windows;
@@ -262,7 +218,7 @@ void DiscTest::closeBox(const QString &box, const QString &how)
         movePointer(clientCorner(box) + QPoint(size.width() - 52, size.height() - 22));
         click();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.processId()).contains(box), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.pid()).contains(box), 3000);
 }
 
 void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
@@ -294,6 +250,7 @@ void DiscTest::afterTheFirstChoice_data()
         {"tag longer than the file, no audio", Box::One},
         {"scratched half-way", Box::One},
         {"slow disc", Box::None},
+        {"scratched in the middle", Box::None},
         {"removed while it plays", Box::None},
     };
     for (const auto &[kind, box] : kinds) {
@@ -309,7 +266,11 @@ void DiscTest::afterTheFirstChoice()
     QFETCH(bool, infoFirst);
     QFETCH(QString, closeBy);
 
-    const QByteArray track1 = readAll(toneTrack(1));
+    // Met while playing: the tones of track 1 in a file larger than what
+    // the preroll reads.
+    const bool whilePlaying = kind == QLatin1String("scratched in the middle")
+                              || kind == QLatin1String("removed while it plays");
+    const QByteArray track1 = readAll(whilePlaying ? QStringLiteral(LUMETRA_LONG_TRACK) : toneTrack(1));
     QVERIFY(!track1.isEmpty());
     QJsonObject rules;
     if (kind == QLatin1String("folder named .mp3"))
@@ -324,23 +285,33 @@ void DiscTest::afterTheFirstChoice()
         QVERIFY(writeBacking(QStringLiteral("a.mp3"), track1));
     if (kind == QLatin1String("scratched half-way"))
         rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() / 2}});
+    if (kind == QLatin1String("scratched in the middle"))
+        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() * 7 / 10},
+                                                          {QStringLiteral("eio_until"), track1.size() * 8 / 10}});
     if (kind == QLatin1String("slow disc"))
         rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("delay"), double(spinUp.count())}});
     QVERIFY(writeBacking(QStringLiteral(".rules"), QJsonDocument(rules).toJson()));
     QVERIFY(writeBacking(QStringLiteral("b.mp3"), readAll(toneTrack(0))));
 
-    startProgram();
+    program.start(QStringLiteral(LUMETRA_EXECUTABLE), disc.filePath(QStringLiteral("player")),
+                  disc.filePath(QStringLiteral("runtime")));
     if (QTest::currentTestFailed())
         return;
     waitForQuiet();
-    if (infoFirst)
-        showInfoWindowOnce();
+    if (infoFirst) {
+        program.showAndCloseInfoWindow();
+        QTRY_COMPARE(activeWindow(), program.mainWindow());
+    }
     if (QTest::currentTestFailed())
         return;
+    const QPoint corner = program.corner();
 
     movePointer(corner + listEntry(0));
     const QString pointerBefore = pointerShape();
     const SteadyTime chosen = click();
+    if (kind == QLatin1String("scratched in the middle"))
+        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() * 7 / 10},
+                                                          {QStringLiteral("eio_until"), track1.size() * 8 / 10}});
     if (kind == QLatin1String("slow disc")) {
         // The busy pointer while the disc spins up, the usual one after;
         // then the track plays.
@@ -360,6 +331,16 @@ void DiscTest::afterTheFirstChoice()
             return;
         QVERIFY(QFile::remove(disc.filePath(QStringLiteral("backing/a.mp3"))));
         QTest::qWait(3000);
+    } else if (kind == QLatin1String("scratched in the middle")) {
+        // The preroll reads the start and the end; the scratch is met while
+        // the track plays, about 4.5 s into its 8 s: the sound stops there,
+        // with no box.
+        expectTone(1, chosen, 1s);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(7000);
+        QTRY_VERIFY(recording.recordedUntil() >= chosen + 7s);
+        QVERIFY2(!recording.soundBetween(chosen + 6s, chosen + 7s), "the track played on past the scratch");
     }
 
     if (box == Box::One) {

@@ -22,30 +22,13 @@
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
+using namespace MainWindowPlace;
+
 namespace {
 
-// Every Play is heard within this time of its click: 0.3 s, more in the
-// sanitizer build (see tests/listen/CMakeLists.txt).
-constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
-// The sink renders in blocks of the keeper stream's 20 ms: a sound can be
-// dated up to one block early or late in the recording.
-constexpr auto recordingGrain = 30ms;
 // The start-up sound is dated against the moment the window was seen
 // active, which the test notices up to one poll late.
 constexpr auto windowPoll = 50ms;
-
-// The client-area places of what the user points at.
-const QPoint barePanel{120, 370};
-const QPoint previousSlot{103, 369};
-const QPoint playPauseSlot{145, 369};
-const QPoint stopSlot{185, 369};
-const QPoint nextSlot{226, 370};
-const QPoint displayPicture{164, 60};
-const QPoint progressBarEnd{320, 347};
-QPoint listEntry(int index)
-{
-    return {100, 136 + 13 * index + 6};
-}
 
 // The tone of a second of a test track (see tests/listen/CMakeLists.txt).
 double toneOf(int track, int second)
@@ -85,7 +68,7 @@ private:
     SoundRecording recording;
     QProcess windowManager;
     QTemporaryDir root;
-    QProcess program;
+    ProgramOnDisplay program;
     SteadyTime launched;
     SteadyTime windowSeen;
     QPoint corner;
@@ -129,32 +112,17 @@ void ListenTest::cleanupTestCase()
 
 void ListenTest::cleanup()
 {
-    if (program.state() != QProcess::NotRunning) {
-        program.terminate();
-        if (!program.waitForFinished(5000))
-            program.kill();
-        program.waitForFinished(5000);
-    }
+    program.stop();
 }
 
 void ListenTest::startProgram()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(root.filePath(QStringLiteral("player")));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launched = steady_clock::now();
-    program.start(QStringLiteral(LUMETRA_EXECUTABLE), {});
-    QVERIFY(program.waitForStarted());
-    QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = findWindow(program.processId(), QStringLiteral("^Lumetra"))).isEmpty(),
-                             30000);
+    program.start(QStringLiteral(LUMETRA_EXECUTABLE), root.filePath(QStringLiteral("player")),
+                  root.filePath(QStringLiteral("runtime")));
     // The start-up sound plays when the window becomes active.
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), window, 30000);
     windowSeen = steady_clock::now();
-    corner = clientCorner(window);
+    corner = program.corner();
 }
 
 // The start-up sound plays when the window becomes active; the cases begin
@@ -258,13 +226,7 @@ SteadyTime ListenTest::clickSlot(QPoint slot)
 // window is active again; returns the moment of the closing click.
 SteadyTime ListenTest::closeInfoWindow()
 {
-    clickAt(displayPicture);
-    QString info;
-    [&] { QTRY_VERIFY(!(info = findWindow(program.processId(), QStringLiteral("^Player$"))).isEmpty()); }();
-    if (info.isEmpty())
-        return steady_clock::now();
-    movePointer(clientCorner(info) + QPoint(60, 30));
-    return click();
+    return program.showAndCloseInfoWindow();
 }
 
 void ListenTest::waitForRecording(SteadyTime until)

@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Play is heard within this time: 0.3 s, more in the sanitizer build (see
-// tests/listen/CMakeLists.txt).
-constexpr auto promptly = milliseconds(LUMETRA_PROMPTLY_MS);
-// The sink renders in blocks of the keeper stream's 20 ms.
-constexpr auto recordingGrain = 30ms;
 // Long enough for a stale sound stream to show: it would be heard this late.
 constexpr int standingMs = 2000;
 

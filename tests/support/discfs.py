@@ -10,7 +10,8 @@ names how a file misbehaves:
 - delay: the first read of each opening answers only after that many
   seconds, as a drive that has spun down does;
 - eio_after: every read that reaches past that byte fails with EIO, as a
-  scratch does.
+  scratch does; with eio_until, only reads that reach into the bytes from
+  eio_after up to eio_until fail (a scratch in the middle).
 
 Every read opens the backing file by its name again, so a file removed
 from the backing folder while it is open fails its next read with EIO, as
@@ -97,7 +98,9 @@ class Disc(fusepy.Operations):
         if first and rules.get("delay"):
             time.sleep(float(rules["delay"]))
         bad = rules.get("eio_after")
-        if bad is not None and offset + size > int(bad):
+        good_again = rules.get("eio_until")
+        if bad is not None and offset + size > int(bad) and (
+                good_again is None or offset < int(good_again)):
             raise fusepy.FuseOSError(errno.EIO)
         try:
             with open(self._path(path), "rb") as f:
