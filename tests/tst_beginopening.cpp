@@ -111,7 +111,7 @@ void TestBeginOpening::outcomeIsThatOfAnOpenAlone()
     const Outcome expected = outcomeOf(alone, path);
     QCOMPARE(expected.opened, opens);
 
-    const auto opening = MediaDevice::beginOpening(path);
+    const auto opening = MediaDevice::openAhead(path);
     MediaDevice device;
     const Outcome outcome = outcomeOf(device, path);
     QCOMPARE(outcome.opened, expected.opened);
@@ -134,7 +134,7 @@ void TestBeginOpening::theOpenTakesTheBegunPipelineOver()
 {
     const QString path = dir.filePath(QStringLiteral("taken.wav"));
     QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
-    const auto opening = MediaDevice::beginOpening(path);
+    const auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     QVERIFY(QFile::remove(path));
 
@@ -171,7 +171,7 @@ void TestBeginOpening::anythingElseDropsIt()
     QVERIFY(alone.open(other));
     const QString path = dir.filePath(QStringLiteral("dropped %1.wav").arg(QLatin1String(QTest::currentDataTag())));
     QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
-    const auto opening = MediaDevice::beginOpening(path);
+    const auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     MediaDevice::setAudioSink(sink);
     MediaDevice device;
@@ -193,7 +193,7 @@ void TestBeginOpening::untakenOpeningGoesWithItsHandle()
 {
     const QString path = dir.filePath(QStringLiteral("untaken.wav"));
     QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
-    auto opening = MediaDevice::beginOpening(path);
+    auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     opening.reset();
     QVERIFY(!heldOpenHere(path));

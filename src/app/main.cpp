@@ -1,6 +1,6 @@
 #include "project1.h"
 
-#include "playback/mediadevice.h"
+#include "playback/mediaplayer.h"
 #include "sessionbus.h"
 #include "skin/form1.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     // GStreamer starts and the start-up sound prerolls on a thread of their
     // own while Qt connects to the display and the main window is built;
     // the window's player takes the sound over when it opens it.
-    const auto startupSound = MediaDevice::beginOpening(TForm1::StartupSoundPath());
+    const TMediaPlayer::OpeningAhead startupSound = TMediaPlayer::OpenAhead(TForm1::StartupSoundPath());
     QApplication app(argc, argv);
     return Project1();
 }

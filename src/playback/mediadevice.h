@@ -1,41 +1,23 @@
 #pragma once
-// One media file behind one GStreamer playbin: the only code that talks to
-// GStreamer. Everything is synchronous and on the caller's thread: the bus
-// is read whenever the device is asked something, so an error or the end
-// of the stream is noticed by the next command and never thrown from GLib.
+// One media file behind one GStreamer pipeline: the MCI-like device of the
+// player. Everything is synchronous and on the caller's thread: the bus is
+// read whenever the device is asked something, so an error or the end of
+// the stream is noticed by the next command and never thrown from GLib.
+
+#include "mediaerror.h"
 
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <optional>
 
-typedef struct _GstElement GstElement;
-typedef struct _GstBus GstBus;
+class Pipeline;
+class PreOpening;
 typedef struct _GstMessage GstMessage;
 
-// Codes of our own failures; GStreamer's own codes stay below 1000.
-namespace MediaErrorCode {
-constexpr int None = 0;
-constexpr int NotRegularFile = 1001;
-constexpr int OpenTimedOut = 1002;
-constexpr int Unknown = 1003;
-constexpr int QueryFailed = 1004;
-constexpr int SeekFailed = 1005;
-constexpr int StateChangeTimedOut = 1006;
-constexpr int MissingElement = 1007;
-constexpr int NoDevice = 1008;
-}
-
-struct MediaError {
-    int code = MediaErrorCode::None;
-    QString text;
-};
-
 enum class MediaState { Stopped, Playing, Paused };
-
-struct ReadProgress;
 
 class MediaDevice {
 public:
@@ -48,15 +30,13 @@ public:
     // a disc spinning up, a network share waking.
     static void setSlowMediumTimeout(std::chrono::milliseconds timeout);
 
-    class Opening;
-    // Begins opening the file on a thread of its own: GStreamer's start, the
-    // pipeline and its preroll, while the caller goes on with other work.
-    // The next open() of the same name with the same sink takes that
-    // pipeline over and waits for the preroll itself, so that every outcome
-    // (the errors, the time-out, the length) is the one it would have had
-    // alone; an open() of anything else drops it. Whatever was begun and
-    // not taken over is gone with the returned handle.
-    static std::unique_ptr<Opening> beginOpening(const QString &path);
+    // Begins opening the file on a thread of its own, with the audio sink
+    // set now. The next open() of the same name with the same sink takes
+    // that pipeline over and waits for the preroll itself, so that every
+    // outcome (the errors, the time-out, the length) is the one it would
+    // have had alone; an open() of anything else drops it. Whatever was
+    // begun and not taken over is gone with the returned handle.
+    static std::shared_ptr<PreOpening> openAhead(const QString &path);
 
     MediaDevice();
     ~MediaDevice();
@@ -85,7 +65,7 @@ public:
     int videoStreams() const { return videoStreams_; }
     // True while nothing can change the position or the length until the
     // next command: the file stands halted or at its end, and no message
-    // waits on the bus. Asks the media layer nothing.
+    // waits on the bus. Asks the media layer nothing while it plays.
     bool isSettled() const;
 
     // Outcome of the most recent command. After an error during playback
@@ -93,82 +73,43 @@ public:
     const MediaError &lastError() const { return error_; }
 
 private:
-    struct PipelineDeleter {
-        void operator()(GstElement *pipeline) const;
-    };
-    struct BusDeleter {
-        void operator()(GstBus *bus) const;
-    };
-
+    static std::chrono::milliseconds openTimeoutSetting();
     void beginCommand();
     void drainBus();
     void handleMessage(GstMessage *message);
     void onEndOfStream();
-    void onError(GstMessage *message);
-    void onDurationChanged();
+    void onError(const MediaError &error);
 
     bool load();
-    bool buildPipeline();
-    void watchReads();
-    bool takeOverBegun(int &stateChange);
-    bool waitUntilPrerolled(int stateChange);
+    // `change`: what GStreamer answered to the change to PAUSED.
+    bool waitUntilPrerolled(int change);
     bool waitForPreroll();
     bool takeQueuedError();
-    bool restart();
+    bool restartAfterFailure();
     bool renewAudioOutput();
     void halt();
     bool waitForState();
-    void seekInternal(int32_t position_ms);
+    void moveTo(int32_t position_ms);
+    bool flushingSeek(int32_t position_ms);
     int32_t clampToFile(int64_t position_ms) const;
     int32_t currentPositionMs();
-    bool queryPosition(int64_t &nanoseconds) const;
     void queryDuration();
-    void estimateDuration();
     void failFromBus();
     void fail(int code, const QString &text);
-    void teardown();
-    void teardownInBackground();
 
     QString path_;
-    std::unique_ptr<GstElement, PipelineDeleter> pipeline_;
-    std::unique_ptr<GstBus, BusDeleter> bus_;
+    std::unique_ptr<Pipeline> pipeline_;
     MediaError error_;
-    MediaError failure_;
-    MediaState state_ = MediaState::Stopped;
-    bool endOfStream_ = false;
     // Set by an error during playback: the pipeline is gone, the position
     // frozen, and the next play builds a new one there.
-    bool failed_ = false;
-    // Prerolled and not played since: the sound server's stream is stale.
-    bool unplayed_ = false;
+    std::optional<MediaError> failure_;
+    MediaState state_ = MediaState::Stopped;
+    bool endOfStream_ = false;
+    // Prerolled and not played since: the sound server's stream went stale
+    // while the file waited.
+    bool audioOutputStale_ = false;
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;
-    // What the file source has read so far, told by its streaming threads.
-    std::shared_ptr<ReadProgress> reads_;
     std::function<void()> waitingLong_;
-    // The audio sink inside pipeline_, which holds it; gone with it.
-    GstElement *audioSink_ = nullptr;
-};
-
-// What beginOpening() started: the thread until it has begun the preroll,
-// then the device that holds the prerolling pipeline.
-class MediaDevice::Opening {
-public:
-    Opening(const QString &path, const QString &sink);
-    ~Opening();
-    Opening(const Opening &) = delete;
-    Opening &operator=(const Opening &) = delete;
-
-private:
-    friend class MediaDevice;
-    // Waits for the thread; then the device is this thread's to take.
-    void finish();
-
-    const QString path_;
-    const QString sink_;
-    MediaDevice device_;
-    int stateChange_ = 0;
-    bool begun_ = false;
-    std::thread worker_;
 };

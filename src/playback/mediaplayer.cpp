@@ -1,46 +1,14 @@
 #include "mediaplayer.h"
 
 #include "mediadevice.h"
-#include "toolkit/dispatch.h"
+#include "preopening.h"
+#include "toolkit/busypointer.h"
 #include "toolkit/exceptions.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QStyleOptionButton>
-#include <array>
 
 namespace {
 
 const QString noDeviceMessage = QStringLiteral("No MCI device open");
 
-// The buttons the bar draws, in order; btEject lies after them, unseen.
-constexpr std::array shownButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
-
-// The busy pointer over the program's windows while an open waits long
-// (a disc spinning up), from the moment the device says so to the end of
-// the open.
-class BusyPointer {
-public:
-    BusyPointer() = default;
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-    ~BusyPointer()
-    {
-        if (shown_)
-            QApplication::restoreOverrideCursor();
-    }
-    void show()
-    {
-        if (shown_)
-            return;
-        shown_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-
-private:
-    bool shown_ = false;
-};
 
 } // namespace
 
@@ -64,6 +32,11 @@ void TMediaPlayer::setAudioSink(const QString &description)
 void TMediaPlayer::setOpenTimeoutMs(int milliseconds)
 {
     MediaDevice::setOpenTimeout(std::chrono::milliseconds(milliseconds));
+}
+
+TMediaPlayer::OpeningAhead TMediaPlayer::OpenAhead(const QString &fileName)
+{
+    return MediaDevice::openAhead(fileName);
 }
 
 void TMediaPlayer::setSlowMediumTimeoutMs(int milliseconds)
@@ -106,6 +79,7 @@ void TMediaPlayer::Open()
     still_.reset();
     Close();
     auto device = std::make_unique<MediaDevice>();
+    // A disc spinning up keeps the open waiting for seconds.
     BusyPointer busy;
     const bool opened = device->open(FileName, [&busy] { busy.show(); });
     setError(device->lastError().code, device->lastError().text);
@@ -157,6 +131,9 @@ void TMediaPlayer::Pause()
         device_->pause();
         storeDeviceError();
     } else if (mode == TMPModes::mpPaused) {
+        // A resume that fails is followed by Play, as the media system's
+        // resume command is: Play rewinds a file that stood at its end
+        // before it plays.
         still_.reset();
         device_->play();
         storeDeviceError();
@@ -262,112 +239,4 @@ TMPModes TMediaPlayer::Mode()
         break;
     }
     return TMPModes::mpStopped;
-}
-
-void TMediaPlayer::Press(TMPBtnType button)
-{
-    bool doDefault = true;
-    if (OnClick)
-        OnClick(this, button, doDefault);
-    if (!doDefault)
-        return;
-    switch (button) {
-    case TMPBtnType::btPlay:
-        Play();
-        break;
-    case TMPBtnType::btPause:
-        Pause();
-        break;
-    case TMPBtnType::btStop:
-        Stop();
-        break;
-    case TMPBtnType::btStep:
-        Step();
-        break;
-    case TMPBtnType::btBack:
-        Back();
-        break;
-    case TMPBtnType::btPrev:
-        Rewind();
-        break;
-    case TMPBtnType::btNext:
-        // A file is one track: the next one starts where it ends.
-        checkOpen();
-        still_.reset();
-        device_->seekTo(device_->durationMs());
-        break;
-    case TMPBtnType::btRecord:
-    case TMPBtnType::btEject:
-        // A file records nothing and has no door to open.
-        checkOpen();
-        break;
-    }
-    if (OnPostClick)
-        OnPostClick(this, button);
-}
-
-void TMediaPlayer::keyPressEvent(QKeyEvent *event)
-{
-    dispatchEvent([&] {
-        switch (event->key()) {
-        case Qt::Key_Left:
-            if (focused_ == TMPBtnType::btEject)
-                focused_ = TMPBtnType::btStop;
-            else if (focused_ == TMPBtnType::btPause)
-                focused_ = TMPBtnType::btPlay;
-            else if (focused_ == TMPBtnType::btStop)
-                focused_ = TMPBtnType::btPause;
-            update();
-            break;
-        case Qt::Key_Right:
-            if (focused_ == TMPBtnType::btPlay)
-                focused_ = TMPBtnType::btPause;
-            else if (focused_ == TMPBtnType::btPause)
-                focused_ = TMPBtnType::btStop;
-            else if (focused_ == TMPBtnType::btStop)
-                focused_ = TMPBtnType::btEject;
-            update();
-            break;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            break;
-        case Qt::Key_Space:
-            Press(focused_);
-            break;
-        default:
-            event->ignore();
-            return;
-        }
-        event->accept();
-    });
-}
-
-void TMediaPlayer::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void TMediaPlayer::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
-void TMediaPlayer::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const int buttonWidth = width() / int(shownButtons.size());
-    static const std::array<QString, 3> glyphs{QStringLiteral("\u25B6"), QStringLiteral("\u2016"),
-                                               QStringLiteral("\u25A0")};
-    for (size_t index = 0; index < shownButtons.size(); ++index) {
-        QStyleOptionButton option;
-        option.initFrom(this);
-        option.rect = QRect(int(index) * buttonWidth, 0, buttonWidth, height());
-        option.text = glyphs[index];
-        option.state &= ~QStyle::State_HasFocus;
-        if (hasFocus() && focused_ == shownButtons[index])
-            option.state |= QStyle::State_HasFocus;
-        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
-    }
 }

@@ -64,6 +64,11 @@ public:
     // description ("autoaudiosink" by default; tests use a silent
     // real-time "fakesink sync=true").
     static void setAudioSink(const QString &description);
+    // Begins opening a file ahead, on a thread of its own, with the audio
+    // sink set now: the first Open of that very file takes it over. What
+    // is not taken over is dropped with the handle.
+    using OpeningAhead = std::shared_ptr<const void>;
+    static OpeningAhead OpenAhead(const QString &fileName);
     // Longest time Open waits for a file to become ready to play once its
     // data has all been read, and while its medium still answers reads.
     static void setOpenTimeoutMs(int milliseconds);
