@@ -1,6 +1,5 @@
 #include "mpris.h"
 
-#include "mprisadaptors.h"
 #include "sessionbus.h"
 #include "skin/form1.h"
 
@@ -13,7 +12,6 @@
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -26,18 +24,15 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr uint doNotQueue = 4;   // DBUS_NAME_FLAG_DO_NOT_QUEUE
 constexpr uint primaryOwner = 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
 
-// The hot zones whose showing and hiding change what the controls offer.
-std::array<TImage *, 5> hotZones()
-{
-    return {Form1->Image17, Form1->Image19, Form1->Image21, Form1->Image23, Form1->Image27};
-}
-
 } // namespace
 
 MprisService::MprisService()
 {
-    new MprisRootAdaptor(this);
-    playerAdaptor_ = new MprisPlayerAdaptor(this);
+    new MprisRootAdaptor(this, this);
+    playerAdaptor_ = new MprisPlayerAdaptor(this, this);
+    updateTimer_.setSingleShot(true);
+    updateTimer_.setInterval(0);
+    connect(&updateTimer_, &QTimer::timeout, this, &MprisService::update);
 }
 
 // A connection attempt still under way is waited for: the thread must not
@@ -104,7 +99,7 @@ void MprisService::onNameOwned(const QString &name)
         return;
     }
     connect(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
-    for (TImage *hotZone : hotZones())
+    for (TImage *hotZone : mprisHotZones())
         hotZone->installEventFilter(this);
     update();
     serviceName_ = name;
@@ -134,15 +129,13 @@ bool MprisService::eventFilter(QObject *watched, QEvent *event)
 // progress tick two queries): they are read together once the burst is over.
 void MprisService::scheduleUpdate()
 {
-    if (reading_ || updatePending_)
-        return;
-    updatePending_ = true;
-    QTimer::singleShot(0, this, &MprisService::update);
+    if (!reading_ && !updateTimer_.isActive())
+        updateTimer_.start();
 }
 
 void MprisService::update()
 {
-    updatePending_ = false;
+    updateTimer_.stop();
     if (!Form1)
         return;
     MprisPlayerState next;
@@ -171,7 +164,7 @@ void MprisService::noticeJump(const MprisPlayerState &before, qlonglong position
 {
     constexpr qlonglong toleranceUs = 1'000'000;
     qlonglong expectedUs = positionUs_;
-    if (before.status == QLatin1String("Playing") && sincePosition_.isValid())
+    if (before.status == MprisStatus::Playing && sincePosition_.isValid())
         expectedUs += sincePosition_.nsecsElapsed() / 1000;
     expectedUs = qMin(expectedUs, state_.lengthUs);
     const bool sameTrack = before.url == state_.url && !state_.url.isEmpty();
@@ -185,7 +178,7 @@ void MprisService::emitChanges(const MprisPlayerState &before)
 {
     QVariantMap changed;
     if (before.status != state_.status)
-        changed.insert(QStringLiteral("PlaybackStatus"), state_.status);
+        changed.insert(QStringLiteral("PlaybackStatus"), mprisStatusName(state_.status));
     if (before.url != state_.url || before.title != state_.title || before.lengthUs != state_.lengthUs)
         changed.insert(QStringLiteral("Metadata"), mprisMetadata(state_, trackNumber_));
     if (before.canPlay != state_.canPlay)
@@ -206,7 +199,7 @@ void MprisService::emitChanges(const MprisPlayerState &before)
 
 const MprisPlayerState &MprisService::state()
 {
-    if (updatePending_)
+    if (updateTimer_.isActive())
         update();
     return state_;
 }

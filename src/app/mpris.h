@@ -5,17 +5,18 @@
 // Without a bus, or when the bus refuses the name, nothing is served and
 // the program runs as it would without.
 
-#include "mprisplayer.h"
+#include "mprisadaptors.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 class MprisPlayerAdaptor;
 class QThread;
 
-class MprisService : public QObject {
+class MprisService : public QObject, public MprisBackend {
     Q_OBJECT
 public:
     static const QString BaseName;
@@ -32,14 +33,14 @@ public:
     QString serviceName() const { return serviceName_; }
 
     // For the interface adaptors; a change not yet read is read first.
-    const MprisPlayerState &state();
-    QVariantMap metadata();
-    qlonglong positionUs();
+    const MprisPlayerState &state() override;
+    QVariantMap metadata() override;
+    qlonglong positionUs() override;
     // Runs after the call's reply has gone: an error box must not keep the
     // caller waiting.
-    void command(MprisCommand command);
-    void raise();
-    void quit();
+    void command(MprisCommand command) override;
+    void raise() override;
+    void quit() override;
 
 signals:
     void serving(const QString &name);
@@ -65,7 +66,9 @@ private:
     QString serviceName_;
     MprisPlayerState state_;
     int trackNumber_ = 0;
-    bool updatePending_ = false;
+    // Runs update() once a burst of notices is over; stopped when a
+    // reader has run it first.
+    QTimer updateTimer_;
     // Where the track stood at the last reading, and since when.
     qlonglong positionUs_ = 0;
     QElapsedTimer sincePosition_;

@@ -1,8 +1,9 @@
 #include "mprisadaptors.h"
 
-#include "mpris.h"
-
-MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), service_(service) {}
+MprisRootAdaptor::MprisRootAdaptor(QObject *parent, MprisBackend *backend)
+    : QDBusAbstractAdaptor(parent), backend_(backend)
+{
+}
 
 QString MprisRootAdaptor::Identity() const
 {
@@ -27,27 +28,30 @@ QStringList MprisRootAdaptor::SupportedMimeTypes() const
 
 void MprisRootAdaptor::Raise()
 {
-    service_->raise();
+    backend_->raise();
 }
 
 void MprisRootAdaptor::Quit()
 {
-    service_->quit();
+    backend_->quit();
 }
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), service_(service) {}
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject *parent, MprisBackend *backend)
+    : QDBusAbstractAdaptor(parent), backend_(backend)
+{
+}
 
-QString MprisPlayerAdaptor::PlaybackStatus() const { return service_->state().status; }
-QVariantMap MprisPlayerAdaptor::Metadata() const { return service_->metadata(); }
-qlonglong MprisPlayerAdaptor::Position() const { return service_->positionUs(); }
-bool MprisPlayerAdaptor::CanGoNext() const { return service_->state().canGoNext; }
-bool MprisPlayerAdaptor::CanGoPrevious() const { return service_->state().canGoPrevious; }
-bool MprisPlayerAdaptor::CanPlay() const { return service_->state().canPlay; }
-bool MprisPlayerAdaptor::CanPause() const { return service_->state().canPause; }
+QString MprisPlayerAdaptor::PlaybackStatus() const { return mprisStatusName(backend_->state().status); }
+QVariantMap MprisPlayerAdaptor::Metadata() const { return backend_->metadata(); }
+qlonglong MprisPlayerAdaptor::Position() const { return backend_->positionUs(); }
+bool MprisPlayerAdaptor::CanGoNext() const { return backend_->state().canGoNext; }
+bool MprisPlayerAdaptor::CanGoPrevious() const { return backend_->state().canGoPrevious; }
+bool MprisPlayerAdaptor::CanPlay() const { return backend_->state().canPlay; }
+bool MprisPlayerAdaptor::CanPause() const { return backend_->state().canPause; }
 
-void MprisPlayerAdaptor::Next() { service_->command(MprisCommand::Next); }
-void MprisPlayerAdaptor::Previous() { service_->command(MprisCommand::Previous); }
-void MprisPlayerAdaptor::Pause() { service_->command(MprisCommand::Pause); }
-void MprisPlayerAdaptor::PlayPause() { service_->command(MprisCommand::PlayPause); }
-void MprisPlayerAdaptor::Stop() { service_->command(MprisCommand::Stop); }
-void MprisPlayerAdaptor::Play() { service_->command(MprisCommand::Play); }
+void MprisPlayerAdaptor::Next() { backend_->command(MprisCommand::Next); }
+void MprisPlayerAdaptor::Previous() { backend_->command(MprisCommand::Previous); }
+void MprisPlayerAdaptor::Pause() { backend_->command(MprisCommand::Pause); }
+void MprisPlayerAdaptor::PlayPause() { backend_->command(MprisCommand::PlayPause); }
+void MprisPlayerAdaptor::Stop() { backend_->command(MprisCommand::Stop); }
+void MprisPlayerAdaptor::Play() { backend_->command(MprisCommand::Play); }

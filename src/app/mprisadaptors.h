@@ -7,7 +7,20 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class MprisService;
+#include "mpriswindow.h"
+
+// What the adaptors serve: the service behind them.
+class MprisBackend {
+public:
+    virtual ~MprisBackend() = default;
+    // A change not yet read is read first.
+    virtual const MprisPlayerState &state() = 0;
+    virtual QVariantMap metadata() = 0;
+    virtual qlonglong positionUs() = 0;
+    virtual void command(MprisCommand command) = 0;
+    virtual void raise() = 0;
+    virtual void quit() = 0;
+};
 
 class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -20,7 +33,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
 public:
-    explicit MprisRootAdaptor(MprisService *service);
+    MprisRootAdaptor(QObject *parent, MprisBackend *backend);
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
@@ -35,7 +48,7 @@ public slots:
     void Quit();
 
 private:
-    MprisService *service_;
+    MprisBackend *backend_;
 };
 
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
@@ -55,7 +68,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
 public:
-    explicit MprisPlayerAdaptor(MprisService *service);
+    MprisPlayerAdaptor(QObject *parent, MprisBackend *backend);
 
     QString PlaybackStatus() const;
     // The program has neither speeds nor a volume: both stay 1.
@@ -88,5 +101,5 @@ signals:
     void Seeked(qlonglong Position);
 
 private:
-    MprisService *service_;
+    MprisBackend *backend_;
 };

@@ -1,4 +1,4 @@
-#include "mprisplayer.h"
+#include "mpriswindow.h"
 
 #include "skin/form1.h"
 #include "toolkit/dispatch.h"
@@ -8,8 +8,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <array>
 
 namespace {
+
+// Each command of the controls is the click on one glyph, offered while
+// the hot zone over its slot is shown.
+struct GlyphCommand {
+    MprisCommand command;
+    TImage *TForm1::*hotZone;
+    TImage *TForm1::*glyph;
+    void (TForm1::*click)(TObject *);
+};
+constexpr std::array<GlyphCommand, 5> glyphCommands{{
+    {MprisCommand::Play, &TForm1::Image19, &TForm1::Image20, &TForm1::Image20Click},
+    {MprisCommand::Pause, &TForm1::Image27, &TForm1::Image28, &TForm1::Image28Click},
+    {MprisCommand::Stop, &TForm1::Image21, &TForm1::Image22, &TForm1::Image22Click},
+    {MprisCommand::Next, &TForm1::Image23, &TForm1::Image24, &TForm1::Image24Click},
+    {MprisCommand::Previous, &TForm1::Image17, &TForm1::Image18, &TForm1::Image18Click},
+}};
+
+const GlyphCommand &glyphCommand(MprisCommand command)
+{
+    for (const GlyphCommand &entry : glyphCommands)
+        if (entry.command == command)
+            return entry;
+    return glyphCommands.front();
+}
 
 // A hot zone shown in the panel: hovering it lights the glyph that takes
 // the click. While a message box is open no glyph can be clicked.
@@ -30,23 +55,44 @@ QString fileUrl(const QString &fileName)
     return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
 }
 
-// Silence with the track halfway is a pause: Play goes on from there. At
-// its start (after Stop) or at its end nothing is held.
-QString statusOf(TMediaPlayer &player)
+bool offered(MprisCommand command)
 {
-    if (player.Mode() == TMPModes::mpPlaying)
-        return QStringLiteral("Playing");
-    const qint64 position = player.Position();
-    const qint64 length = player.Length();
-    return position > 0 && position < length ? QStringLiteral("Paused") : QStringLiteral("Stopped");
+    return offered(Form1->*glyphCommand(command).hotZone);
 }
 
-void click(void (TForm1::*handler)(TObject *), TImage *glyph)
+// Silence with the track halfway is a pause: Play goes on from there. At
+// its start (after Stop) or at its end nothing is held.
+MprisStatus statusOf(TMediaPlayer &player)
 {
-    dispatchEvent([&] { (Form1->*handler)(glyph); });
+    if (player.Mode() == TMPModes::mpPlaying)
+        return MprisStatus::Playing;
+    const qint64 position = player.Position();
+    const qint64 length = player.Length();
+    return position > 0 && position < length ? MprisStatus::Paused : MprisStatus::Stopped;
 }
 
 } // namespace
+
+QString mprisStatusName(MprisStatus status)
+{
+    switch (status) {
+    case MprisStatus::Playing:
+        return QStringLiteral("Playing");
+    case MprisStatus::Paused:
+        return QStringLiteral("Paused");
+    case MprisStatus::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+std::vector<TImage *> mprisHotZones()
+{
+    std::vector<TImage *> zones;
+    for (const GlyphCommand &entry : glyphCommands)
+        zones.push_back(Form1->*entry.hotZone);
+    return zones;
+}
 
 MprisPlayerState readMprisPlayerState()
 {
@@ -57,11 +103,11 @@ MprisPlayerState readMprisPlayerState()
     // paused", whichever the slot offers at the moment (playerctl even
     // withholds the metadata of a player that cannot play); PlayPause
     // always has its glyph.
-    const bool slotOffered = offered(Form1->Image19) || offered(Form1->Image27);
+    const bool slotOffered = offered(MprisCommand::Play) || offered(MprisCommand::Pause);
     state.canPlay = slotOffered;
     state.canPause = slotOffered;
-    state.canGoNext = offered(Form1->Image23);
-    state.canGoPrevious = offered(Form1->Image17);
+    state.canGoNext = offered(MprisCommand::Next);
+    state.canGoPrevious = offered(MprisCommand::Previous);
     TMediaPlayer &player = *Form1->MediaPlayer1;
     if (!player.DeviceOpen())
         return state;
@@ -84,31 +130,11 @@ void runMprisCommand(MprisCommand command)
     if (!trackChosen())
         return;
     if (command == MprisCommand::PlayPause)
-        command = offered(Form1->Image19) ? MprisCommand::Play : MprisCommand::Pause;
-    switch (command) {
-    case MprisCommand::Play:
-        if (offered(Form1->Image19))
-            click(&TForm1::Image20Click, Form1->Image20);
-        break;
-    case MprisCommand::Pause:
-        if (offered(Form1->Image27))
-            click(&TForm1::Image28Click, Form1->Image28);
-        break;
-    case MprisCommand::Stop:
-        if (offered(Form1->Image21))
-            click(&TForm1::Image22Click, Form1->Image22);
-        break;
-    case MprisCommand::Next:
-        if (offered(Form1->Image23))
-            click(&TForm1::Image24Click, Form1->Image24);
-        break;
-    case MprisCommand::Previous:
-        if (offered(Form1->Image17))
-            click(&TForm1::Image18Click, Form1->Image18);
-        break;
-    case MprisCommand::PlayPause:
-        break;
-    }
+        command = offered(MprisCommand::Play) ? MprisCommand::Play : MprisCommand::Pause;
+    if (!offered(command))
+        return;
+    const GlyphCommand &entry = glyphCommand(command);
+    dispatchEvent([&] { (Form1->*entry.click)(Form1->*entry.glyph); });
 }
 
 QVariantMap mprisMetadata(const MprisPlayerState &state, int trackNumber)

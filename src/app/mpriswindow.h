@@ -6,9 +6,16 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <vector>
+
+class TImage;
+
+enum class MprisStatus { Stopped, Playing, Paused };
+// The status as MPRIS spells it.
+QString mprisStatusName(MprisStatus status);
 
 struct MprisPlayerState {
-    QString status = QStringLiteral("Stopped"); // Playing, Paused or Stopped
+    MprisStatus status = MprisStatus::Stopped;
     QString url;                               // of the open track; empty when none is open
     QString title;
     qlonglong lengthUs = 0;
@@ -30,6 +37,9 @@ qlonglong readMprisPositionUs();
 // Clicks the command's glyph when the user could click it now; an
 // exception goes to the error box as for a click.
 void runMprisCommand(MprisCommand command);
+
+// The hot zones whose showing and hiding change what the controls offer.
+std::vector<TImage *> mprisHotZones();
 
 // The metadata map of a state; `trackNumber` tells tracks apart.
 QVariantMap mprisMetadata(const MprisPlayerState &state, int trackNumber);
