@@ -27,8 +27,9 @@ export LSAN_OPTIONS=suppressions=$repo/tests/sanitizers/lsan.supp:print_suppress
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "[sanitize] running the test suite under the sanitizers"
-cd "$build"
+# shellcheck source=scripts/ctest-run.sh
+source "$repo/scripts/ctest-run.sh"
 status=0
-ctest --output-on-failure --no-tests=error || status=$?
+run_ctest "$build" || status=$?
 echo "[sanitize] ctest exit code $status"
 exit "$status"

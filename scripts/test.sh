@@ -33,19 +33,9 @@ trap stop_servers EXIT
 
 if [[ -z ${DISPLAY:-} || ${CI:-} == true ]]; then
   xvfb_dir=$(mktemp -d)
-  # Xvfb chooses a free display number and writes it to descriptor 3. It must
-  # not reset when its last client leaves: a client that connects during the
-  # reset is refused, and the window tests start one X tool after another.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [[ -s $xvfb_dir/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [[ -s $xvfb_dir/display ]] || { cat "$xvfb_dir/log" >&2; echo "[test] Xvfb did not start" >&2; exit 1; }
-  DISPLAY=":$(head -n1 "$xvfb_dir/display")"
-  export DISPLAY
+  # shellcheck source=tests/support/xvfb.sh
+  source "$repo/tests/support/xvfb.sh"
+  start_xvfb "$xvfb_dir" || { echo "[test] Xvfb did not start" >&2; exit 1; }
   echo "[test] virtual X server on $DISPLAY"
 else
   echo "[test] using the X display $DISPLAY"
@@ -94,10 +84,11 @@ fi
 export LUMETRA_DISC=$disc_dir
 echo "[test] test disc mounted for the tests that meet a misbehaving CD"
 
+# shellcheck source=scripts/ctest-run.sh
+source "$repo/scripts/ctest-run.sh"
 echo "[test] running the test suite"
-cd "$repo/build"
 status=0
-ctest --output-on-failure --no-tests=error || status=$?
+run_ctest "$repo/build" || status=$?
 echo "[test] ctest exit code $status"
 
 # The same suite again, built with AddressSanitizer and UndefinedBehavior-

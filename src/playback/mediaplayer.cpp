@@ -1,7 +1,6 @@
 #include "mediaplayer.h"
 
 #include "mediadevice.h"
-#include "preopening.h"
 #include "toolkit/busypointer.h"
 #include "toolkit/exceptions.h"
 

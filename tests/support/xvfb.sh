@@ -1,0 +1,26 @@
+# shellcheck shell=bash
+# A virtual X server for the test command and for each test that wants a
+# display of its own. Sourced.
+
+# start_xvfb FOLDER: starts Xvfb with its log in FOLDER/log, sets
+# xvfb_pid and exports DISPLAY; fails (log printed) when it does not
+# start. Xvfb chooses a free display number and writes it to descriptor 3.
+# It must not reset when its last client leaves: a client that connects
+# during the reset is refused, and the window tests start one X tool after
+# another. The caller stops it by its pid.
+start_xvfb() {
+  local folder=$1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    [[ -s $folder/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ ! -s $folder/display ]]; then
+    cat "$folder/log" >&2
+    return 1
+  fi
+  DISPLAY=":$(head -n1 "$folder/display")"
+  export DISPLAY
+}
