@@ -18,7 +18,7 @@ packages=(
   libxcb1-dev
   # install and package checks: desktop entry and metainfo validators, the
   # Debian package's dependency finder
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # the memory check of a scripted session (tests/memcheck)
   valgrind
   # tests that listen: a private sound server with a null sink, its recorder

@@ -25,7 +25,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
   exit $SKIPPED
 fi
-for tool in desktop-file-validate appstreamcli cpack dpkg-deb; do
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb lintian; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
 done
 
@@ -48,6 +48,10 @@ expected=(
   share/icons/hicolor/48x48/apps/lumetra.png
   share/icons/hicolor/256x256/apps/lumetra.png
   share/icons/hicolor/scalable/apps/lumetra.svg
+  share/man/man1/lumetra.1.gz
+  share/man/man1/lumetra-cd.1.gz
+  share/doc/lumetra/copyright
+  share/doc/lumetra/changelog.gz
 )
 for file in "${expected[@]}"; do
   [[ -s $prefix/$file ]] || fail "$file was not installed"
@@ -76,6 +80,9 @@ for needed in libqt6widgets6 libgstreamer1.0-0 libjpeg62-turbo qt6-qpa-plugins g
   [[ $depends == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
 log "package $(basename "$deb"): version $version, depends on $depends"
+# Debian's checker: no error and no warning.
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log"; fail "lintian finds fault with the package"; }
+log "lintian passes the package"
 dpkg-deb -x "$deb" "$tmp/unpacked"
 [[ -x $tmp/unpacked/usr/bin/lumetra-cd ]] || fail "the package does not install the launcher"
 bash "$here/../e2e/window_e2e.sh" "$tmp/unpacked/usr/bin/lumetra" || fail "the packaged program did not start and end as it should"
