@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "recording.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
@@ -119,4 +121,32 @@ std::chrono::steady_clock::time_point ProgramOnDisplay::showAndCloseInfoWindow()
         return std::chrono::steady_clock::now();
     movePointer(clientCorner(info) + QPoint(60, 30));
     return click();
+}
+
+QString ListeningDesk::missing()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X display (scripts/test.sh starts one)");
+    if (qEnvironmentVariableIsEmpty("LUMETRA_PULSE_SERVER"))
+        return QStringLiteral("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
+    return {};
+}
+
+void ListeningDesk::setUp(SoundRecording &recording)
+{
+    // The recorder, the keeper stream and the program all use this server.
+    qputenv("PULSE_SERVER", qgetenv("LUMETRA_PULSE_SERVER"));
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
+    if (!windowManagerRuns()) {
+        windowManager_.start(QStringLiteral("openbox"), {});
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
+    }
+}
+
+void ListeningDesk::tearDown()
+{
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        windowManager_.waitForFinished(5000);
+    }
 }

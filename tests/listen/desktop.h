@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <chrono>
 
+class SoundRecording;
+
 // The client-area places of the main window that a person points at.
 namespace MainWindowPlace {
 inline const QPoint barePanel{120, 370};
@@ -67,4 +69,20 @@ private:
     QProcess process_;
     QString mainWindow_;
     QPoint corner_;
+};
+
+// Around the tests that listen to the real program: the sound server's
+// recording, and a window manager on the display when none runs.
+class ListeningDesk {
+public:
+    // Why the desk cannot be set up here (no display, no sound server
+    // named in LUMETRA_PULSE_SERVER); empty when it can.
+    static QString missing();
+    // Starts the recording of that server, which the program will play
+    // into too, and the window manager; a failure is the current test's.
+    void setUp(SoundRecording &recording);
+    void tearDown();
+
+private:
+    QProcess windowManager_;
 };

@@ -120,18 +120,15 @@ private:
     void expectTone(int track, SteadyTime after, milliseconds within);
 
     SoundRecording recording;
-    QProcess windowManager;
+    ListeningDesk desk;
     QDir disc;
     ProgramOnDisplay program;
 };
 
 void DiscTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("no X display (scripts/test.sh starts one)");
-    const QByteArray server = qgetenv("LUMETRA_PULSE_SERVER");
-    if (server.isEmpty())
-        QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
+    if (const QString missing = ListeningDesk::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
         QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
     disc.setPath(qEnvironmentVariable("LUMETRA_DISC"));
@@ -139,20 +136,12 @@ void DiscTest::initTestCase()
     QVERIFY(disc.mkpath(QStringLiteral("player")) && disc.mkpath(QStringLiteral("runtime")));
     QFile::setPermissions(disc.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PULSE_SERVER", server);
-    QVERIFY2(recording.start(), qPrintable(recording.error()));
-    if (!windowManagerRuns()) {
-        windowManager.start(QStringLiteral("openbox"), {});
-        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
-    }
+    desk.setUp(recording);
 }
 
 void DiscTest::cleanupTestCase()
 {
-    if (windowManager.state() != QProcess::NotRunning) {
-        windowManager.terminate();
-        windowManager.waitForFinished(5000);
-    }
+    desk.tearDown();
     recording.stop();
 }
 

@@ -66,7 +66,7 @@ private:
     void expectFullBar();
 
     SoundRecording recording;
-    QProcess windowManager;
+    ListeningDesk desk;
     QTemporaryDir root;
     ProgramOnDisplay program;
     SteadyTime launched;
@@ -77,18 +77,11 @@ private:
 
 void ListenTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QSKIP("no X display (scripts/test.sh starts one)");
-    const QByteArray server = qgetenv("LUMETRA_PULSE_SERVER");
-    if (server.isEmpty())
-        QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
-    // The recorder, the keeper stream and the program all use this server.
-    qputenv("PULSE_SERVER", server);
-    QVERIFY2(recording.start(), qPrintable(recording.error()));
-    if (!windowManagerRuns()) {
-        windowManager.start(QStringLiteral("openbox"), {});
-        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(), 10000);
-    }
+    if (const QString missing = ListeningDesk::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    desk.setUp(recording);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(root.isValid());
     QDir cd(root.path());
     QVERIFY(cd.mkpath(QStringLiteral("player")) && cd.mkpath(QStringLiteral("Lumetra")));
@@ -103,10 +96,7 @@ void ListenTest::initTestCase()
 
 void ListenTest::cleanupTestCase()
 {
-    if (windowManager.state() != QProcess::NotRunning) {
-        windowManager.terminate();
-        windowManager.waitForFinished(5000);
-    }
+    desk.tearDown();
     recording.stop();
 }
 

@@ -2,7 +2,8 @@
 """A read-only file system that behaves like a CD drive, for the tests.
 
 It serves the files of a backing folder at a mount point. The file
-`.rules` of the backing folder (JSON, read at every open, never served)
+`.rules` of the backing folder (JSON, read at every opening of a file,
+never served)
 names how a file misbehaves:
 
     {"03.mp3": {"delay": 4.0}, "scratched.mp3": {"eio_after": 40000}}
@@ -81,7 +82,7 @@ class Disc(fusepy.Operations):
         with self.lock:
             handle = self.next_handle
             self.next_handle += 1
-            self.handles[handle] = {"name": path.lstrip("/"), "read": False}
+            self.handles[handle] = {"rules": self._rules(path.lstrip("/")), "read": False}
         return handle
 
     def release(self, path, fh):
@@ -91,10 +92,10 @@ class Disc(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         with self.lock:
-            handle = self.handles.get(fh, {"name": path.lstrip("/"), "read": True})
+            handle = self.handles.get(fh, {"rules": {}, "read": True})
             first = not handle["read"]
             handle["read"] = True
-        rules = self._rules(handle["name"])
+        rules = handle["rules"]
         if first and rules.get("delay"):
             time.sleep(float(rules["delay"]))
         bad = rules.get("eio_after")
