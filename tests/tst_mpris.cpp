@@ -12,13 +12,17 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,12 +76,20 @@ private slots:
     void transitions();
     void commandsBeforeAnyChoiceChangeNothing_data();
     void commandsBeforeAnyChoiceChangeNothing();
+    void commandsFromEachState_data();
+    void commandsFromEachState();
+    void volume_data();
+    void volume();
+    void openUri_data();
+    void openUri();
+    void burstOpensOnlyItsLastChoice();
     void takenNameGetsInstanceSuffix();
     void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
     void seekedWhenTheTrackStartsAgain();
 
     void metadataOfOpenTrack();
+    void metadataFromTags();
     // Last: quitting ends the application's loops for good.
     void raiseAndQuitAsTheWindowWould();
 
@@ -89,9 +101,14 @@ private:
     void startService();
     QVariant get(const QString &interface, const QString &property);
     void call(const QString &method, const QString &interface = player);
+    // A call's error name, empty when it succeeded.
+    QString callError(QDBusMessage message);
+    QString setVolume(const QVariant &value);
+    QString trackId();
     int chooseByName(const QString &name);
 
     std::unique_ptr<PrivateBus> bus;
+    QTemporaryDir cache;
     QDBusConnection client{QStringLiteral("none")};
     std::unique_ptr<ProgramFixture> program;
     std::unique_ptr<MprisService> service;
@@ -111,6 +128,9 @@ void MprisTest::initTestCase()
         QSKIP("dbus-daemon cannot be started (scripts/setup.sh installs dbus)");
     // The program's own connection reads this at its first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+    // Cover pictures are copied under the cache folder: the test's own.
+    QVERIFY(cache.isValid());
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     client = QDBusConnection::connectToBus(bus->address(), QStringLiteral("client"));
     QVERIFY(client.isConnected());
     QVERIFY(client.connect(QString(), MprisService::ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -195,6 +215,30 @@ void MprisTest::call(const QString &method, const QString &interface)
     QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
 }
 
+QString MprisTest::callError(QDBusMessage message)
+{
+    QDBusPendingCall pending = client.asyncCall(message);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000))
+        return QStringLiteral("no answer");
+    QCoreApplication::processEvents();
+    return pending.isError() ? pending.error().name() : QString();
+}
+
+QString MprisTest::setVolume(const QVariant &value)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Set"));
+    message << player << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(value));
+    return callError(message);
+}
+
+QString MprisTest::trackId()
+{
+    const QVariantMap metadata = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")));
+    return metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+}
+
 int MprisTest::chooseByName(const QString &name)
 {
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
@@ -227,7 +271,8 @@ void MprisTest::identityAndFixedProperties_data()
     QTest::newRow("CanControl") << player << "CanControl" << QVariant(true);
     QTest::newRow("CanPlay") << player << "CanPlay" << QVariant(false);
     QTest::newRow("CanPause") << player << "CanPause" << QVariant(false);
-    QTest::newRow("CanGoNext") << player << "CanGoNext" << QVariant(false);
+    // Next takes the first entry while none is selected.
+    QTest::newRow("CanGoNext") << player << "CanGoNext" << QVariant(true);
     QTest::newRow("CanGoPrevious") << player << "CanGoPrevious" << QVariant(false);
 }
 
@@ -268,32 +313,35 @@ void MprisTest::transitions_data()
     QTest::addColumn<int>("look");
     QTest::addColumn<bool>("errorBox");
     const QStringList chosen{QStringLiteral("choose a.mp3")};
-    QTest::newRow("choice") << QStringList() << "choose a.mp3" << "Playing" << "a.mp3"
+    QTest::newRow("choice") << QStringList() << "choose a.mp3" << "Playing" << "a"
                             << (I5 | I27) << false;
-    QTest::newRow("Pause") << chosen << "Pause" << "Paused" << "a.mp3" << (I29 | I19)
+    QTest::newRow("Pause") << chosen << "Pause" << "Paused" << "a" << (I29 | I19)
                            << false;
-    QTest::newRow("PlayPause while playing") << chosen << "PlayPause" << "Paused" << "a.mp3"
+    QTest::newRow("PlayPause while playing") << chosen << "PlayPause" << "Paused" << "a"
                                              << (I29 | I19) << false;
-    QTest::newRow("Play after Pause") << chosen + QStringList{"Pause"} << "Play" << "Playing" << "a.mp3" << (I5 | I27) << false;
-    QTest::newRow("PlayPause after Pause") << chosen + QStringList{"Pause"} << "PlayPause" << "Playing" << "a.mp3" << (I5 | I27) << false;
-    QTest::newRow("Stop") << chosen << "Stop" << "Stopped" << "a.mp3" << (I29 | I19)
+    QTest::newRow("Play after Pause") << chosen + QStringList{"Pause"} << "Play" << "Playing" << "a" << (I5 | I27) << false;
+    QTest::newRow("PlayPause after Pause") << chosen + QStringList{"Pause"} << "PlayPause" << "Playing" << "a" << (I5 | I27) << false;
+    QTest::newRow("Stop") << chosen << "Stop" << "Stopped" << "a" << (I29 | I19)
                           << false;
-    QTest::newRow("Play after Stop") << chosen + QStringList{"Stop"} << "Play" << "Playing" << "a.mp3" << (I5 | I27) << false;
-    // Next plays on under the stopped look: the slot still offers Play.
-    QTest::newRow("Next after Stop") << chosen + QStringList{"Stop"} << "Next" << "Playing" << "a.mp3" << (I5 | I19) << false;
-    QTest::newRow("Previous after Pause") << chosen + QStringList{"Pause"} << "Previous" << "Playing" << "a.mp3" << (I5 | I19) << false;
+    QTest::newRow("Play after Stop") << chosen + QStringList{"Stop"} << "Play" << "Playing" << "a" << (I5 | I27) << false;
+    // The window's Next glyph plays on under the stopped look: the slot
+    // still offers Play.
+    QTest::newRow("Next glyph after Stop") << chosen + QStringList{"Stop"} << "glyph Next" << "Playing" << "a"
+                                           << (I5 | I19) << false;
+    QTest::newRow("Previous glyph after Pause") << chosen + QStringList{"Pause"} << "glyph Previous" << "Playing"
+                                                << "a" << (I5 | I19) << false;
     // A command whose glyph is not offered does nothing, though it would
-    // be heard: Pause while Next plays under the stopped look, Play while
-    // the slot still offers Pause after the end.
-    QTest::newRow("Pause while the slot offers Play") << chosen + QStringList{"Stop", "Next"} << "Pause"
-                                                      << "Playing" << "a.mp3" << (I5 | I19) << false;
+    // be heard: Pause while the Next glyph plays under the stopped look,
+    // Play while the slot still offers Pause after the end.
+    QTest::newRow("Pause while the slot offers Play") << chosen + QStringList{"Stop", "glyph Next"} << "Pause"
+                                                      << "Playing" << "a" << (I5 | I19) << false;
     QTest::newRow("Play after the end") << QStringList{"choose short.mp3", "wait for the end"} << "Play"
-                                        << "Stopped" << "short.mp3" << (I5 | I27) << false;
+                                        << "Stopped" << "short" << (I5 | I27) << false;
     QTest::newRow("PlayPause after the end") << QStringList{"choose short.mp3", "wait for the end"} << "PlayPause"
-                                             << "Stopped" << "short.mp3" << (I29 | I19) << false;
+                                             << "Stopped" << "short" << (I29 | I19) << false;
     // The window keeps its playing look at the end; what is heard is silence.
     QTest::newRow("track played to its end") << QStringList{"choose short.mp3"} << "wait for the end" << "Stopped"
-                                             << "short.mp3" << (I5 | I27) << false;
+                                             << "short" << (I5 | I27) << false;
     QTest::newRow("failed choice") << chosen << "choose gone.mp3" << "Stopped" << ""
                                    << (I5 | I27) << true;
     QTest::newRow("Stop after the file has gone") << chosen + QStringList{"remove a.mp3"} << "Stop" << "Stopped"
@@ -317,14 +365,21 @@ void MprisTest::transitions()
     program->start();
     QVERIFY(QFile::remove(gone));
     startService();
-    const QHash<QString, QString> settled{
-        {"Pause", "Paused"}, {"Stop", "Stopped"}, {"Play", "Playing"}, {"Next", "Playing"}, {"wait for the end", "Stopped"}};
+    const QHash<QString, QString> settled{{"Pause", "Paused"},
+                                          {"Stop", "Stopped"},
+                                          {"Play", "Playing"},
+                                          {"glyph Next", "Playing"},
+                                          {"wait for the end", "Stopped"}};
     std::shared_ptr<BoxSeen> box;
     auto step = [&](const QString &what) {
         if (what == action && errorBox)
             box = closeNextBox();
         if (what.startsWith(QLatin1String("choose ")))
             QVERIFY(chooseByName(what.mid(7)) >= 0);
+        else if (what == QLatin1String("glyph Next"))
+            dispatchEvent([] { Form1->Image24Click(Form1->Image24); });
+        else if (what == QLatin1String("glyph Previous"))
+            dispatchEvent([] { Form1->Image18Click(Form1->Image18); });
         else if (what.startsWith(QLatin1String("remove ")))
             QVERIFY(QFile::remove(program->trackDir() + QLatin1Char('/') + what.mid(7)));
         else if (what != QLatin1String("wait for the end"))
@@ -353,10 +408,15 @@ void MprisTest::transitions()
 
     QTRY_COMPARE_WITH_TIMEOUT(seen.value(QStringLiteral("PlaybackStatus")).toString(), status, 10000);
     // The slot offers one of the two: the track can be played and paused.
-    for (const char *can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+    for (const char *can : {"CanPlay", "CanPause"}) {
         QTRY_VERIFY2(seen.value(QLatin1String(can)).toBool(), can);
         QVERIFY2(get(player, QLatin1String(can)).toBool(), can);
     }
+    // Next and Previous go by the list: a, gone, short.
+    const int selected = Form1->ListBox1->ItemIndex();
+    QTRY_COMPARE(seen.value(QStringLiteral("CanGoNext")).toBool(), selected < 2);
+    QCOMPARE(get(player, QStringLiteral("CanGoPrevious")).toBool(), selected > 0);
+    QCOMPARE(seen.value(QStringLiteral("CanGoPrevious")).toBool(), selected > 0);
     const QVariantMap metadata = qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")));
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
     QCOMPARE(metadata.isEmpty(), title.isEmpty());
@@ -374,7 +434,8 @@ void MprisTest::transitions()
 void MprisTest::commandsBeforeAnyChoiceChangeNothing_data()
 {
     QTest::addColumn<QString>("method");
-    for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous"})
+    // Next takes the first entry (commandsFromEachState).
+    for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Previous"})
         QTest::newRow(method) << QString::fromLatin1(method);
 }
 
@@ -395,6 +456,225 @@ void MprisTest::commandsBeforeAnyChoiceChangeNothing()
     QVERIFY(!shown(Form1->Image27));
     QVERIFY(Form1->Label1->Caption().isEmpty());
     QCOMPARE(changeSignals, 0);
+}
+
+void MprisTest::commandsFromEachState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("newTrack");
+    // From the middle entry (b) of a, b, c.
+    const QStringList states{"Playing", "Paused", "Stopped"};
+    for (const QString &state : states) {
+        const QByteArray from = state.toLatin1();
+        QTest::newRow(from + " × Next") << state << 1 << "Next" << "Playing" << 2 << true;
+        QTest::newRow(from + " × Previous") << state << 1 << "Previous" << "Playing" << 0 << true;
+        QTest::newRow(from + " × PlayPause") << state << 1 << "PlayPause"
+                                             << (state == QLatin1String("Playing") ? "Paused" : "Playing") << 1
+                                             << false;
+        QTest::newRow(from + " × Stop") << state << 1 << "Stop" << "Stopped" << 1 << false;
+        QTest::newRow(from + " × Volume") << state << 1 << "Volume" << state << 1 << false;
+    }
+    // At the ends of the list, and with nothing selected yet.
+    QTest::newRow("Playing the last × Next") << "Playing" << 2 << "Next" << "Playing" << 2 << false;
+    QTest::newRow("Playing the first × Previous") << "Playing" << 0 << "Previous" << "Playing" << 0 << false;
+    QTest::newRow("none × Next") << "none" << -1 << "Next" << "Playing" << 0 << true;
+    QTest::newRow("none × Previous") << "none" << -1 << "Previous" << "Stopped" << -1 << false;
+}
+
+// Next and Previous choose list entries as the Down and Up keys do; the
+// other commands are the clicks on their glyphs; Volume changes nothing of
+// what plays.
+void MprisTest::commandsFromEachState()
+{
+    QFETCH(QString, state);
+    QFETCH(int, entry);
+    QFETCH(QString, command);
+    QFETCH(QString, status);
+    QFETCH(int, selected);
+    QFETCH(bool, newTrack);
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")};
+    for (const QString &name : names)
+        program->addTrack(name, QStringLiteral("tone-10s-320k.mp3"));
+    program->start();
+    startService();
+    if (entry >= 0) {
+        QVERIFY(chooseByName(names[entry]) >= 0);
+        QTRY_VERIFY(get(player, QStringLiteral("Position")).toLongLong() > 0);
+        if (state != QLatin1String("Playing"))
+            call(state == QLatin1String("Paused") ? QStringLiteral("Pause") : QStringLiteral("Stop"));
+        QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), state);
+    }
+    const QString idBefore = trackId();
+
+    if (command == QLatin1String("Volume"))
+        QCOMPARE(setVolume(0.5), QString());
+    else
+        call(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(seen.value(QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")).toString(),
+                              status, 10000);
+    QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), status);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
+    QCOMPARE(trackId() != idBefore, newTrack);
+    if (selected >= 0) {
+        QCOMPARE(Form1->Label1->Caption(), names[selected]);
+        QVERIFY(Form1->MediaPlayer1->FileName.endsWith(names[selected]));
+        QCOMPARE(Form1->MediaPlayer1->Mode() == TMPModes::mpPlaying, status == QLatin1String("Playing"));
+    }
+    QCOMPARE(get(player, QStringLiteral("CanGoNext")).toBool(), selected < 2);
+    QCOMPARE(get(player, QStringLiteral("CanGoPrevious")).toBool(), selected > 0);
+    QCOMPARE(seen.value(QStringLiteral("CanGoNext")).toBool(), selected < 2);
+    QCOMPARE(seen.value(QStringLiteral("CanGoPrevious")).toBool(), selected > 0);
+    const double volume = command == QLatin1String("Volume") ? 0.5 : 1.0;
+    QCOMPARE(get(player, QStringLiteral("Volume")).toDouble(), volume);
+    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+}
+
+void MprisTest::volume_data()
+{
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<double>("volume");
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    QTest::newRow("0.3") << QVariant(0.3) << QString() << 0.3;
+    QTest::newRow("0") << QVariant(0.0) << QString() << 0.0;
+    QTest::newRow("below 0") << QVariant(-5.0) << QString() << 0.0;
+    QTest::newRow("above 1") << QVariant(7.5) << QString() << 1.0;
+    QTest::newRow("NaN") << QVariant(qQNaN()) << invalid << 1.0;
+    QTest::newRow("a string") << QVariant(QStringLiteral("0.3")) << invalid << 1.0;
+    QTest::newRow("an integer") << QVariant(int(0)) << invalid << 1.0;
+}
+
+// A written volume is the player's, told to every client, and kept for the
+// next track.
+void MprisTest::volume()
+{
+    QFETCH(QVariant, written);
+    QFETCH(QString, error);
+    QFETCH(double, volume);
+    program->addTrack(QStringLiteral("a.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QCOMPARE(setVolume(written), error);
+    QCOMPARE(get(player, QStringLiteral("Volume")).toDouble(), volume);
+    if (volume != 1.0)
+        QTRY_COMPARE(seen.value(QStringLiteral("Volume")).toDouble(), volume);
+    else
+        QVERIFY(!seen.contains(QStringLiteral("Volume")) || seen.value(QStringLiteral("Volume")).toDouble() == 1.0);
+    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+    call(QStringLiteral("Next"));
+    QTRY_COMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QCOMPARE(get(player, QStringLiteral("Volume")).toDouble(), volume);
+    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+    QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+}
+
+void MprisTest::openUri_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<int>("chosen");
+    // {root} is the CD folder: player/ and Lumetra/ in it.
+    QTest::newRow("a listed track") << "file://{root}/Lumetra/%D0%BF%D1%96%D1%81%D0%BD%D1%8F.mp3" << 1;
+    QTest::newRow("the same, unencoded") << QString::fromUtf8("file://{root}/Lumetra/пісня.mp3") << 1;
+    QTest::newRow("through ..") << "file://{root}/player/../Lumetra/a.mp3" << 0;
+    QTest::newRow("outside the folder") << "file://{root}/player/outside.mp3" << -1;
+    QTest::newRow("not listed") << "file://{root}/Lumetra/late.mp3" << -1;
+    QTest::newRow("missing") << "file://{root}/Lumetra/none.mp3" << -1;
+    QTest::newRow("not a file URI") << "http://example.org/Lumetra/a.mp3" << -1;
+    QTest::newRow("a bare path") << "{root}/Lumetra/a.mp3" << -1;
+    QTest::newRow("another host") << "file://example.org{root}/Lumetra/a.mp3" << -1;
+    QTest::newRow("the folder") << "file://{root}/Lumetra" << -1;
+}
+
+// OpenUri chooses the entry of a listed track; anything else is refused
+// with an error and changes nothing.
+void MprisTest::openUri()
+{
+    QFETCH(QString, uri);
+    QFETCH(int, chosen);
+    program->addTrack(QStringLiteral("a.mp3"));
+    program->addTrack(QStringLiteral("пісня.mp3"));
+    program->start();
+    startService();
+    // Put there after the list was read.
+    QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")), program->trackDir() + "/late.mp3"));
+    QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")),
+                        program->playerDir() + "/outside.mp3"));
+    const QString root = QFileInfo(program->trackDir()).absolutePath();
+    QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
+                                                          player, QStringLiteral("OpenUri"));
+    message << QString(uri).replace(QLatin1String("{root}"), root);
+    const QString error = callError(message);
+    if (chosen < 0) {
+        QCOMPARE(error, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        QVERIFY(Form1->Label1->Caption().isEmpty());
+        return;
+    }
+    QCOMPARE(error, QString());
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), chosen);
+    QCOMPARE(Form1->Label1->Caption(), Form1->ListBox1->ItemText(chosen));
+    QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+}
+
+// Thousands of commands sent at once, as a held media key or a runaway
+// script sends them: every call is answered, only the last choice of a
+// track is opened, and the program answers at once afterwards.
+void MprisTest::burstOpensOnlyItsLastChoice()
+{
+    const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3"),
+                            QStringLiteral("d.mp3")};
+    for (const QString &name : names)
+        program->addTrack(name);
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    const QString idBefore = trackId();
+    const int serialBefore = idBefore.section(QLatin1Char('/'), -1).toInt();
+
+    // 2000 commands: Next and Previous choose entries, PlayPause pauses
+    // and plays in between; the last one chooses the last entry.
+    const QStringList pattern{"Next", "PlayPause", "Next", "PlayPause", "PlayPause", "Previous", "PlayPause", "Next"};
+    QList<QDBusPendingCall> pending;
+    int index = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const QString method = pattern[i % pattern.size()];
+        if (method == QLatin1String("Next"))
+            index = qMin(index + 1, int(names.size()) - 1);
+        else if (method == QLatin1String("Previous"))
+            index = qMax(index - 1, 0);
+        pending.append(client.asyncCall(
+            QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath, player, method)));
+    }
+    QCOMPARE(index, 3);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(pending.cbegin(), pending.cend(), [](const QDBusPendingCall &call) { return call.isFinished(); });
+    }, 20000));
+    for (const QDBusPendingCall &call : std::as_const(pending))
+        QVERIFY2(!call.isError(), qPrintable(call.error().message()));
+    const QString status = get(player, QStringLiteral("PlaybackStatus")).toString();
+    qInfo("all %lld calls answered and a status read %lld ms after the last was sent", qlonglong(pending.size()),
+          sinceSent.elapsed());
+    QCOMPARE(status, QStringLiteral("Playing"));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), index);
+    QCOMPARE(Form1->Label1->Caption(), names[index]);
+    QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+    // Each opened track gets a track id of its own: the burst opened as few
+    // tracks as it had turns, far fewer than its choices.
+    const int serialAfter = trackId().section(QLatin1Char('/'), -1).toInt();
+    QVERIFY2(serialAfter > serialBefore && serialAfter - serialBefore < 50,
+             qPrintable(QStringLiteral("%1 tracks opened").arg(serialAfter - serialBefore)));
 }
 
 void MprisTest::takenNameGetsInstanceSuffix()
@@ -444,8 +724,8 @@ void MprisTest::seekedWhenTheTrackStartsAgain_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<bool>("startsAgain");
-    QTest::newRow("Next") << "Next" << true;
-    QTest::newRow("Previous") << "Previous" << true;
+    QTest::newRow("the window's Next glyph") << "glyph Next" << true;
+    QTest::newRow("the window's Previous glyph") << "glyph Previous" << true;
     QTest::newRow("Stop") << "Stop" << true;
     QTest::newRow("Pause") << "Pause" << false;
 }
@@ -460,7 +740,12 @@ void MprisTest::seekedWhenTheTrackStartsAgain()
     startService();
     QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(get(player, QStringLiteral("Position")).toLongLong() >= 1'500'000, 10000);
-    call(method);
+    if (method == QLatin1String("glyph Next"))
+        dispatchEvent([] { Form1->Image24Click(Form1->Image24); });
+    else if (method == QLatin1String("glyph Previous"))
+        dispatchEvent([] { Form1->Image18Click(Form1->Image18); });
+    else
+        call(method);
     QVERIFY(get(player, QStringLiteral("PlaybackStatus")).isValid());
     if (startsAgain) {
         QTRY_COMPARE(seekedTo.size(), 1);
@@ -493,7 +778,10 @@ void MprisTest::metadataOfOpenTrack()
     QTRY_VERIFY(seen.contains(QStringLiteral("Metadata")) &&
                 !qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata"))).isEmpty());
     const QVariantMap metadata = qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")));
-    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), Form1->Label1->Caption());
+    // Without tags the title is the file's name without its extension.
+    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("пісня 1"));
+    for (const char *key : {"xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl"})
+        QVERIFY2(!metadata.contains(QLatin1String(key)), key);
     QCOMPARE(QUrl(metadata.value(QStringLiteral("xesam:url")).toString()),
              QUrl::fromLocalFile(path));
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(),
@@ -502,6 +790,46 @@ void MprisTest::metadataOfOpenTrack()
     QVERIFY(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path().startsWith(
         QLatin1String("/org/lumetra/Player/Track/")));
     QTRY_VERIFY(get(player, QStringLiteral("Position")).toLongLong() > 0);
+}
+
+// What taggers write is what the desktop shows: title, artists, album,
+// track number, and the cover as a file of its own, written once.
+void MprisTest::metadataFromTags()
+{
+    program->addTrack(QStringLiteral("01 wind.mp3"), QStringLiteral("tagged-3s.mp3"));
+    program->addTrack(QStringLiteral("02 wind again.mp3"), QStringLiteral("tagged-3s.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("01 wind.mp3")) >= 0);
+    QTRY_VERIFY(!qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata"))).isEmpty());
+    const QVariantMap metadata = qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Пісня про вітер"));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+             QStringList({QStringLiteral("Оксана Тон"), QStringLiteral("The Sine Band")}));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Степові тони"));
+    QCOMPARE(metadata.value(QStringLiteral("xesam:trackNumber")).toInt(), 7);
+    // The window shows the file's name, as ever.
+    QCOMPARE(Form1->Label1->Caption(), QStringLiteral("01 wind.mp3"));
+
+    const QUrl art(metadata.value(QStringLiteral("mpris:artUrl")).toString());
+    QVERIFY2(art.isLocalFile(), qPrintable(art.toString()));
+    QVERIFY(art.toLocalFile().startsWith(cache.path() + QStringLiteral("/lumetra/")));
+    QFile copy(art.toLocalFile());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QFile cover(ProgramFixture::fixture(QStringLiteral("tagged-3s.mp3.cover.png")));
+    QVERIFY(cover.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), cover.readAll());
+    const QDateTime written = QFileInfo(copy).lastModified();
+
+    // The same picture in the next track is the same file, not written again.
+    QTest::qWait(20);
+    call(QStringLiteral("Next"));
+    QTRY_COMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QTRY_VERIFY(trackId() != QString() && get(player, QStringLiteral("PlaybackStatus")).toString() == "Playing");
+    const QVariantMap next = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")));
+    QCOMPARE(next.value(QStringLiteral("mpris:artUrl")), metadata.value(QStringLiteral("mpris:artUrl")));
+    QCOMPARE(QFileInfo(art.toLocalFile()).lastModified(), written);
+    QCOMPARE(QDir(cache.path() + QStringLiteral("/lumetra/covers")).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_MAIN(MprisTest)

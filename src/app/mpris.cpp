@@ -8,12 +8,13 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QEvent>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 const QString MprisService::BaseName = QStringLiteral("org.mpris.MediaPlayer2.lumetra");
 const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -30,6 +31,7 @@ MprisService::MprisService()
 {
     new MprisRootAdaptor(this, this);
     playerAdaptor_ = new MprisPlayerAdaptor(this, this);
+    new MprisPropertiesAdaptor(this);
     updateTimer_.setSingleShot(true);
     updateTimer_.setInterval(0);
     connect(&updateTimer_, &QTimer::timeout, this, &MprisService::update);
@@ -48,8 +50,9 @@ MprisService::~MprisService()
 
 void MprisService::start()
 {
-    // No desktop control listens on a bus that is not the desktop's.
-    if (!desktopSessionBus())
+    // No desktop control listens on a bus that is not the desktop's, and
+    // a bus that did not answer would hold the connection's thread.
+    if (!answeringSessionBus())
         return;
     auto connected = std::make_shared<std::atomic<bool>>(false);
     connector_ = QThread::create([connected] { *connected = QDBusConnection::sessionBus().isConnected(); });
@@ -99,9 +102,10 @@ void MprisService::onNameOwned(const QString &name)
         return;
     }
     connect(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
-    for (TImage *hotZone : mprisHotZones())
-        hotZone->installEventFilter(this);
-    update();
+    watchMprisWindow(this, [this] { scheduleUpdate(); });
+    // No client knows the name yet: the first reading tells nobody.
+    MprisPlayerState unknown;
+    readState(unknown);
     serviceName_ = name;
     emit serving(name);
 }
@@ -112,17 +116,18 @@ void MprisService::stopServing()
         return;
     connected_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!serviceName_.isEmpty())
-        bus.unregisterService(serviceName_);
+    // The name is given back without waiting for the answer: a bus that
+    // has stopped answering must not hold the program on its way out (the
+    // connection's end releases the name all the same).
+    if (!serviceName_.isEmpty()) {
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << serviceName_;
+        bus.send(release);
+    }
     bus.unregisterObject(ObjectPath);
     serviceName_.clear();
-}
-
-bool MprisService::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-        scheduleUpdate();
-    return QObject::eventFilter(watched, event);
 }
 
 // Notices come in bursts (a command is several player operations, a
@@ -135,9 +140,16 @@ void MprisService::scheduleUpdate()
 
 void MprisService::update()
 {
+    MprisPlayerState before;
+    if (readState(before))
+        emitChanges(before);
+}
+
+bool MprisService::readState(MprisPlayerState &before)
+{
     updateTimer_.stop();
     if (!Form1)
-        return;
+        return false;
     MprisPlayerState next;
     qlonglong positionUs = 0;
     try {
@@ -146,16 +158,16 @@ void MprisService::update()
         positionUs = readMprisPositionUs();
     } catch (const std::exception &) {
         // The player failed to answer; the controls keep what they knew.
-        return;
+        return false;
     }
-    const MprisPlayerState before = state_;
+    before = state_;
     state_ = next;
     noticeJump(before, positionUs);
     if (next == before)
-        return;
+        return false;
     if (next.url != before.url && !next.url.isEmpty())
-        ++trackNumber_;
-    emitChanges(before);
+        ++trackSerial_;
+    return true;
 }
 
 // Clients move the position on by themselves while the track plays; when
@@ -179,8 +191,14 @@ void MprisService::emitChanges(const MprisPlayerState &before)
     QVariantMap changed;
     if (before.status != state_.status)
         changed.insert(QStringLiteral("PlaybackStatus"), mprisStatusName(state_.status));
-    if (before.url != state_.url || before.title != state_.title || before.lengthUs != state_.lengthUs)
-        changed.insert(QStringLiteral("Metadata"), mprisMetadata(state_, trackNumber_));
+    const auto metadataOf = [](const MprisPlayerState &state) {
+        return std::tie(state.url, state.title, state.artists, state.album, state.trackNumber, state.artUrl,
+                        state.lengthUs);
+    };
+    if (metadataOf(before) != metadataOf(state_))
+        changed.insert(QStringLiteral("Metadata"), mprisMetadata(state_, trackSerial_));
+    if (before.volume != state_.volume)
+        changed.insert(QStringLiteral("Volume"), state_.volume);
     if (before.canPlay != state_.canPlay)
         changed.insert(QStringLiteral("CanPlay"), state_.canPlay);
     if (before.canPause != state_.canPause)
@@ -206,7 +224,7 @@ const MprisPlayerState &MprisService::state()
 
 QVariantMap MprisService::metadata()
 {
-    return mprisMetadata(state(), trackNumber_);
+    return mprisMetadata(state(), trackSerial_);
 }
 
 qlonglong MprisService::positionUs()
@@ -215,9 +233,39 @@ qlonglong MprisService::positionUs()
     return readMprisPositionUs();
 }
 
+void MprisService::setVolume(double volume)
+{
+    setMprisVolume(volume);
+    update();
+}
+
 void MprisService::command(MprisCommand command)
 {
-    QTimer::singleShot(0, this, [command] { runMprisCommand(command); });
+    queue({command});
+}
+
+QString MprisService::openUri(const QString &uri)
+{
+    if (!Form1)
+        return QStringLiteral(u"Програма закривається.");
+    const MprisEntry entry = mprisEntryOf(uri);
+    if (entry.index < 0)
+        return entry.refusal;
+    queue({MprisCommand::Open, entry.index});
+    return {};
+}
+
+void MprisService::queue(MprisRequest request)
+{
+    if (queued_.empty())
+        QTimer::singleShot(0, this, &MprisService::runQueued);
+    queued_.push_back(request);
+}
+
+void MprisService::runQueued()
+{
+    const std::vector<MprisRequest> requests = std::exchange(queued_, {});
+    runMprisRequests(requests);
 }
 
 // What a click on the main window's taskbar entry would do.

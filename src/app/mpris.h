@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <vector>
 
 class MprisPlayerAdaptor;
 class QThread;
@@ -36,9 +37,12 @@ public:
     const MprisPlayerState &state() override;
     QVariantMap metadata() override;
     qlonglong positionUs() override;
-    // Runs after the call's reply has gone: an error box must not keep the
-    // caller waiting.
+    void setVolume(double volume) override;
+    // Commands run after their calls' replies have gone (an error box must
+    // not keep a caller waiting), all those queued by then in one turn:
+    // a burst of them opens only its last choice of a track.
     void command(MprisCommand command) override;
+    QString openUri(const QString &uri) override;
     void raise() override;
     void quit() override;
 
@@ -47,9 +51,6 @@ signals:
     // Both names were refused: nothing is served.
     void refused();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void onConnected(bool connected);
     void requestName(const QString &name, bool last);
@@ -57,15 +58,22 @@ private:
     void stopServing();
     void scheduleUpdate();
     void update();
+    // Reads the window and its player; true when what the controls see has
+    // changed since `before`, which gets the previous state.
+    bool readState(MprisPlayerState &before);
     void emitChanges(const MprisPlayerState &before);
     void noticeJump(const MprisPlayerState &before, qlonglong positionUs);
+    void queue(MprisRequest request);
+    void runQueued();
 
     MprisPlayerAdaptor *playerAdaptor_ = nullptr;
     QThread *connector_ = nullptr;
     bool connected_ = false;
     QString serviceName_;
     MprisPlayerState state_;
-    int trackNumber_ = 0;
+    // Tells the opened tracks apart in their track ids.
+    int trackSerial_ = 0;
+    std::vector<MprisRequest> queued_;
     // Runs update() once a burst of notices is over; stopped when a
     // reader has run it first.
     QTimer updateTimer_;

@@ -3,6 +3,8 @@
 // service: properties read its state, methods hand over to it.
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,7 +19,12 @@ public:
     virtual const MprisPlayerState &state() = 0;
     virtual QVariantMap metadata() = 0;
     virtual qlonglong positionUs() = 0;
+    // Clamped to 0 … 1; never NaN.
+    virtual void setVolume(double volume) = 0;
+    // Queued behind the commands not yet carried out.
     virtual void command(MprisCommand command) = 0;
+    // The refusal's text, empty when the URI names a track to choose.
+    virtual QString openUri(const QString &uri) = 0;
     virtual void raise() = 0;
     virtual void quit() = 0;
 };
@@ -71,11 +78,13 @@ public:
     MprisPlayerAdaptor(QObject *parent, MprisBackend *backend);
 
     QString PlaybackStatus() const;
-    // The program has neither speeds nor a volume: both stay 1.
+    // The program has one speed.
     double Rate() const { return 1.0; }
     void setRate([[maybe_unused]] double rate) {}
-    double Volume() const { return 1.0; }
-    void setVolume([[maybe_unused]] double volume) {}
+    // The playback volume: below 0 is 0, above 1 is 1; NaN and other
+    // types are refused (MprisPropertiesAdaptor).
+    double Volume() const;
+    void setVolume(double volume);
     QVariantMap Metadata() const;
     qlonglong Position() const;
     bool CanGoNext() const;
@@ -92,14 +101,37 @@ public slots:
     void PlayPause();
     void Stop();
     void Play();
-    // No glyph moves within a track or opens another file.
+    // No glyph moves within a track.
     void Seek([[maybe_unused]] qlonglong Offset) {}
     void SetPosition([[maybe_unused]] const QDBusObjectPath &TrackId, [[maybe_unused]] qlonglong Position) {}
-    void OpenUri([[maybe_unused]] const QString &Uri) {}
+    // Chooses the track list's entry of an MP3 of the track folder;
+    // anything else is answered with InvalidArgs.
+    void OpenUri(const QString &Uri, const QDBusMessage &message);
 
 signals:
     void Seeked(qlonglong Position);
 
 private:
     MprisBackend *backend_;
+};
+
+// The properties of the two interfaces above, read and written as Qt
+// would, except that a written value of the wrong type or NaN is refused
+// with InvalidArgs (Qt converts what it can and reports other failures as
+// internal errors).
+class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+public:
+    explicit MprisPropertiesAdaptor(QObject *parent);
+
+public slots:
+    QDBusVariant Get(const QString &interface_name, const QString &property_name, const QDBusMessage &message);
+    QVariantMap GetAll(const QString &interface_name, const QDBusMessage &message);
+    void Set(const QString &interface_name, const QString &property_name, const QDBusVariant &value,
+             const QDBusMessage &message);
+
+private:
+    // The adaptor serving the interface, or nullptr with the error sent.
+    QDBusAbstractAdaptor *adaptorFor(const QString &interface, const QDBusMessage &message) const;
 };

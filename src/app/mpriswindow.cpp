@@ -1,14 +1,19 @@
 #include "mpriswindow.h"
 
+#include "mpriscover.h"
+#include "playback/trackfolder.h"
 #include "skin/form1.h"
 #include "toolkit/dispatch.h"
 
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QUrl>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -36,12 +41,51 @@ const GlyphCommand &glyphCommand(MprisCommand command)
     return glyphCommands.front();
 }
 
+// While a message box is open neither a glyph nor the list can be used.
+bool boxOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 // A hot zone shown in the panel: hovering it lights the glyph that takes
-// the click. While a message box is open no glyph can be clicked.
+// the click.
 bool offered(const TImage *hotZone)
 {
-    return hotZone->isVisibleTo(hotZone->parentWidget()) && !QApplication::activeModalWidget();
+    return hotZone->isVisibleTo(hotZone->parentWidget()) && !boxOpen();
 }
+
+// The list entry after or before the selected one; with nothing selected
+// the first entry comes next, and none before.
+std::optional<int> entryAfter(int selected)
+{
+    if (selected + 1 < Form1->ListBox1->Count())
+        return selected + 1;
+    return std::nullopt;
+}
+
+std::optional<int> entryBefore(int selected)
+{
+    if (selected > 0)
+        return selected - 1;
+    return std::nullopt;
+}
+
+// Reports the showing and hiding of the hot zones.
+class HotZoneWatcher : public QObject {
+public:
+    HotZoneWatcher(QObject *parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
 
 // The hot zones stay shown once a track has been chosen.
 bool trackChosen()
@@ -58,6 +102,29 @@ QString fileUrl(const QString &fileName)
 bool offered(MprisCommand command)
 {
     return offered(Form1->*glyphCommand(command).hotZone);
+}
+
+// Clicks the command's glyph when the user could click it now.
+void runGlyphCommand(MprisCommand command)
+{
+    if (!trackChosen())
+        return;
+    if (command == MprisCommand::PlayPause)
+        command = offered(MprisCommand::Play) ? MprisCommand::Play : MprisCommand::Pause;
+    if (!offered(command))
+        return;
+    const GlyphCommand &entry = glyphCommand(command);
+    dispatchEvent([&] { (Form1->*entry.click)(Form1->*entry.glyph); });
+}
+
+// What the tags leave out comes from the file's name.
+void readTags(MprisPlayerState &state, const TrackTags &tags, const QString &fileName)
+{
+    state.title = tags.title.isEmpty() ? QFileInfo(fileName).completeBaseName() : tags.title;
+    state.artists = tags.artists;
+    state.album = tags.album;
+    state.trackNumber = tags.trackNumber;
+    state.artUrl = mprisCoverUrl(tags.picture, tags.pictureType);
 }
 
 // Silence with the track halfway is a pause: Play goes on from there. At
@@ -86,7 +153,7 @@ QString mprisStatusName(MprisStatus status)
     return QStringLiteral("Stopped");
 }
 
-std::vector<TImage *> mprisHotZones()
+static std::vector<TImage *> mprisHotZones()
 {
     std::vector<TImage *> zones;
     for (const GlyphCommand &entry : glyphCommands)
@@ -94,9 +161,24 @@ std::vector<TImage *> mprisHotZones()
     return zones;
 }
 
+void watchMprisWindow(QObject *watcher, const std::function<void()> &changed)
+{
+    auto *hotZones = new HotZoneWatcher(watcher, changed);
+    for (TImage *hotZone : mprisHotZones())
+        hotZone->installEventFilter(hotZones);
+    TListBox *list = Form1->ListBox1;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, watcher, changed);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, watcher, changed);
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, watcher, changed);
+}
+
 MprisPlayerState readMprisPlayerState()
 {
     MprisPlayerState state;
+    state.volume = Form1->MediaPlayer1->Volume();
+    const int selected = Form1->ListBox1->ItemIndex();
+    state.canGoNext = !boxOpen() && entryAfter(selected);
+    state.canGoPrevious = !boxOpen() && entryBefore(selected);
     if (!trackChosen())
         return state;
     // Clients read CanPlay and CanPause as "the track can be played and
@@ -106,14 +188,12 @@ MprisPlayerState readMprisPlayerState()
     const bool slotOffered = offered(MprisCommand::Play) || offered(MprisCommand::Pause);
     state.canPlay = slotOffered;
     state.canPause = slotOffered;
-    state.canGoNext = offered(MprisCommand::Next);
-    state.canGoPrevious = offered(MprisCommand::Previous);
     TMediaPlayer &player = *Form1->MediaPlayer1;
     if (!player.DeviceOpen())
         return state;
     state.status = statusOf(player);
     state.url = fileUrl(player.FileName);
-    state.title = Form1->Label1->Caption();
+    readTags(state, player.Tags(), player.FileName);
     state.lengthUs = qlonglong(player.Length()) * 1000;
     return state;
 }
@@ -125,27 +205,86 @@ qlonglong readMprisPositionUs()
     return qlonglong(Form1->MediaPlayer1->Position()) * 1000;
 }
 
-void runMprisCommand(MprisCommand command)
+void setMprisVolume(double volume)
 {
-    if (!trackChosen())
-        return;
-    if (command == MprisCommand::PlayPause)
-        command = offered(MprisCommand::Play) ? MprisCommand::Play : MprisCommand::Pause;
-    if (!offered(command))
-        return;
-    const GlyphCommand &entry = glyphCommand(command);
-    dispatchEvent([&] { (Form1->*entry.click)(Form1->*entry.glyph); });
+    Form1->MediaPlayer1->setVolume(volume);
 }
 
-QVariantMap mprisMetadata(const MprisPlayerState &state, int trackNumber)
+void runMprisRequests(const std::vector<MprisRequest> &requests)
+{
+    if (!Form1 || boxOpen())
+        return;
+    int selected = Form1->ListBox1->ItemIndex();
+    std::optional<int> choice;
+    std::vector<MprisCommand> after;
+    for (const MprisRequest &request : requests) {
+        std::optional<int> chosen;
+        switch (request.command) {
+        case MprisCommand::Next:
+            chosen = entryAfter(selected);
+            break;
+        case MprisCommand::Previous:
+            chosen = entryBefore(selected);
+            break;
+        case MprisCommand::Open:
+            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
+                chosen = request.entry;
+            break;
+        default:
+            // The first PlayPause of a run makes the slot offer what is
+            // heard; from there each two undo each other.
+            if (request.command == MprisCommand::PlayPause && after.size() >= 2
+                && after.back() == MprisCommand::PlayPause && after.end()[-2] == MprisCommand::PlayPause)
+                after.pop_back();
+            else if (after.empty() || after.back() != request.command || request.command == MprisCommand::PlayPause)
+                after.push_back(request.command);
+            continue;
+        }
+        if (chosen) {
+            selected = *chosen;
+            choice = chosen;
+            after.clear();
+        }
+    }
+    if (choice)
+        Form1->ListBox1->Choose(*choice);
+    for (const MprisCommand command : after)
+        runGlyphCommand(command);
+}
+
+MprisEntry mprisEntryOf(const QString &uri)
+{
+    const QUrl url(uri);
+    if (!url.isValid() || !url.isLocalFile())
+        return {-1, QStringLiteral(u"Відкрити можна лише файл (file://), а не «%1».").arg(uri)};
+    const QFileInfo file(QDir::cleanPath(url.toLocalFile()));
+    const QString folder = QDir(trackFolder()).canonicalPath();
+    if (folder.isEmpty() || file.dir().canonicalPath() != folder)
+        return {-1, QStringLiteral(u"«%1» не лежить у теці треків.").arg(file.filePath())};
+    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+        if (Form1->ListBox1->ItemText(i) == file.fileName())
+            return {i, {}};
+    return {-1, QStringLiteral(u"«%1» немає у списку треків.").arg(file.fileName())};
+}
+
+QVariantMap mprisMetadata(const MprisPlayerState &state, int serial)
 {
     if (state.url.isEmpty())
         return {};
-    const QString trackId = QStringLiteral("/org/lumetra/Player/Track/%1").arg(trackNumber);
-    return {
+    const QString trackId = QStringLiteral("/org/lumetra/Player/Track/%1").arg(serial);
+    QVariantMap metadata{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId))},
         {QStringLiteral("mpris:length"), state.lengthUs},
         {QStringLiteral("xesam:title"), state.title},
         {QStringLiteral("xesam:url"), state.url},
     };
+    if (!state.artists.isEmpty())
+        metadata.insert(QStringLiteral("xesam:artist"), state.artists);
+    if (!state.album.isEmpty())
+        metadata.insert(QStringLiteral("xesam:album"), state.album);
+    if (state.trackNumber > 0)
+        metadata.insert(QStringLiteral("xesam:trackNumber"), state.trackNumber);
+    if (!state.artUrl.isEmpty())
+        metadata.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
+    return metadata;
 }

@@ -76,6 +76,7 @@ bool MediaDevice::open(const QString &path, const std::function<void()> &waiting
     state_ = MediaState::Stopped;
     lastPositionMs_ = durationMs_ = 0;
     videoStreams_ = 0;
+    tags_ = {};
     return load();
 }
 
@@ -95,12 +96,16 @@ bool MediaDevice::load()
         begun = ahead->take(path_, audioSinkDescription());
     if (begun) {
         pipeline_ = std::make_unique<Pipeline>(std::move(begun->pipeline));
+        // Its preroll may have passed at the volume it was built with; the
+        // first play prerolls afresh (renewAudioOutput).
+        pipeline_->setVolume(volume_);
         change = begun->change;
     } else {
         std::optional<Pipeline> built = Pipeline::build(path_, audioSinkDescription(), error_);
         if (!built)
             return false;
         pipeline_ = std::make_unique<Pipeline>(std::move(*built));
+        pipeline_->setVolume(volume_);
         change = pipeline_->setState(GST_STATE_PAUSED);
     }
     if (!waitUntilPrerolled(change)) {
@@ -113,6 +118,7 @@ bool MediaDevice::load()
     if (durationMs_ == 0)
         durationMs_ = clampToFile(pipeline_->estimatedDurationMs().value_or(0));
     videoStreams_ = pipeline_->videoStreams();
+    tags_ = pipeline_->tags();
     audioOutputStale_ = true;
     return true;
 }

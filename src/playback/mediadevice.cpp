@@ -13,6 +13,13 @@ void MediaDevice::beginCommand()
     drainBus();
 }
 
+void MediaDevice::setVolume(double volume)
+{
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (pipeline_)
+        pipeline_->setVolume(volume_);
+}
+
 void MediaDevice::drainBus()
 {
     // A handler may take the pipeline down, and its bus with it.

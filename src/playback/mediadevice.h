@@ -5,6 +5,7 @@
 // the stream is noticed by the next command and never thrown from GLib.
 
 #include "mediaerror.h"
+#include "tracktags.h"
 
 #include <QString>
 #include <chrono>
@@ -63,6 +64,11 @@ public:
     int32_t durationMs();
     MediaState state();
     int videoStreams() const { return videoStreams_; }
+    // The open file's tags, as found while it opened.
+    const TrackTags &tags() const { return tags_; }
+    // The playback volume, 0 to 1 (clamped), kept for every file this
+    // device opens; 1 at first.
+    void setVolume(double volume);
     // True while nothing can change the position or the length until the
     // next command: the file stands halted or at its end, and no message
     // waits on the bus. Asks the media layer nothing while it plays.
@@ -111,5 +117,7 @@ private:
     int32_t durationMs_ = 0;
     int32_t lastPositionMs_ = 0;
     int videoStreams_ = 0;
+    TrackTags tags_;
+    double volume_ = 1.0;
     std::function<void()> waitingLong_;
 };

@@ -4,6 +4,9 @@
 #include "toolkit/busypointer.h"
 #include "toolkit/exceptions.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString noDeviceMessage = QStringLiteral("No MCI device open");
@@ -78,6 +81,7 @@ void TMediaPlayer::Open()
     still_.reset();
     Close();
     auto device = std::make_unique<MediaDevice>();
+    device->setVolume(volume_);
     // A disc spinning up keeps the open waiting for seconds.
     BusyPointer busy;
     const bool opened = device->open(FileName, [&busy] { busy.show(); });
@@ -89,6 +93,21 @@ void TMediaPlayer::Open()
     hasVideo_ = device_->videoStreams() > 0;
     // Files have no door to open.
     canEject_ = false;
+}
+
+const TrackTags &TMediaPlayer::Tags() const
+{
+    static const TrackTags none;
+    return device_ ? device_->tags() : none;
+}
+
+void TMediaPlayer::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (device_)
+        device_->setVolume(volume_);
 }
 
 // Tearing a pipeline down does not fail, so the device is always gone after.

@@ -4,6 +4,8 @@
 // The media layer (GStreamer) stays behind this class: callers know
 // Open, Play, Position..., never a pipeline.
 
+#include "tracktags.h"
+
 #include <QWidget>
 #include <QString>
 #include <cstdint>
@@ -52,6 +54,13 @@ public:
     int32_t StepSize() const { return stepSize_; }
     bool HasVideo() const { return hasVideo_; }
     bool CanEject() const { return canEject_; }
+    // The open file's tags; empty when nothing is open.
+    const TrackTags &Tags() const;
+    // The playback volume, 0 (silence) to 1 (the file's own level): clamped
+    // to that range, kept for every file opened from now on and applied at
+    // once to the open one. A value that is no number changes nothing.
+    double Volume() const { return volume_; }
+    void setVolume(double volume);
     // Code of the most recent media command, 0 for success, and its text.
     int Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
@@ -104,6 +113,7 @@ private:
     int32_t stepSize_ = 0;
     bool hasVideo_ = false;
     bool canEject_ = false;
+    double volume_ = 1.0;
     int error_ = 0;
     QString errorMessage_;
     TMPBtnType focused_ = TMPBtnType::btPlay;

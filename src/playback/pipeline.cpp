@@ -189,7 +189,11 @@ std::optional<Pipeline> Pipeline::build(const QString &path, const QString &audi
         error = errorOf(ErrorPtr(rawError).get());
         return std::nullopt;
     }
-    ElementPtr sink = owned(gst_parse_bin_from_description(audioSink.toUtf8().constData(), TRUE, &rawError));
+    // The volume goes before the sink, whichever sink it is, so that a
+    // volume set by the desktop sounds alike everywhere; at 1 it passes
+    // the sound through untouched.
+    const QByteArray sinkDescription = "volume name=playback-volume ! " + audioSink.toUtf8();
+    ElementPtr sink = owned(gst_parse_bin_from_description(sinkDescription.constData(), TRUE, &rawError));
     const ErrorPtr sinkError(rawError);
     // The video sink is a fakesink so that a file with pictures never opens
     // a window; playbin still counts its video streams.
@@ -208,6 +212,8 @@ std::optional<Pipeline> Pipeline::build(const QString &path, const QString &audi
     dropSoftwareVolume(playbin.get());
     Pipeline pipeline;
     pipeline.audioSink_ = sink.get();
+    const ElementPtr volume(gst_bin_get_by_name(GST_BIN(sink.get()), "playback-volume"));
+    pipeline.volume_ = volume.get();
     pipeline.playbin_.reset(playbin.release());
     pipeline.bus_.reset(gst_element_get_bus(pipeline.playbin_.get()));
     pipeline.watchReads(path);
@@ -314,6 +320,97 @@ int Pipeline::videoStreams() const
     int streams = 0;
     g_object_get(playbin_.get(), "n-video", &streams, nullptr);
     return streams;
+}
+
+namespace {
+
+QString tagText(const GstTagList *tags, const char *tag)
+{
+    gchar *raw = nullptr;
+    if (!gst_tag_list_get_string(tags, tag, &raw))
+        return {};
+    const CharPtr text(raw);
+    return QString::fromUtf8(text.get()).trimmed();
+}
+
+// GstTagImageType's front cover, as the tag readers mark a picture.
+constexpr gint frontCover = 1;
+
+// The front cover when the file names one, else its first picture.
+GstSample *coverOf(const GstTagList *tags)
+{
+    GstSample *first = nullptr;
+    for (const char *tag : {GST_TAG_IMAGE, GST_TAG_PREVIEW_IMAGE}) {
+        const guint count = gst_tag_list_get_tag_size(tags, tag);
+        for (guint i = 0; i < count; ++i) {
+            GstSample *sample = nullptr;
+            if (!gst_tag_list_get_sample_index(tags, tag, i, &sample))
+                continue;
+            const GstStructure *info = gst_sample_get_info(sample);
+            const GValue *type = info ? gst_structure_get_value(info, "image-type") : nullptr;
+            if (type && G_VALUE_HOLDS_ENUM(type) && g_value_get_enum(type) == frontCover) {
+                if (first)
+                    gst_sample_unref(first);
+                return sample;
+            }
+            if (!first)
+                first = sample;
+            else
+                gst_sample_unref(sample);
+        }
+    }
+    return first;
+}
+
+void readCover(const GstTagList *tags, TrackTags &into)
+{
+    GstSample *sample = coverOf(tags);
+    if (!sample)
+        return;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    const GstCaps *caps = gst_sample_get_caps(sample);
+    const GstStructure *format = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    GstMapInfo map;
+    if (buffer && format && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        into.picture = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+        into.pictureType = QString::fromUtf8(gst_structure_get_name(format));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+}
+
+} // namespace
+
+TrackTags Pipeline::tags() const
+{
+    GstTagList *rawTags = nullptr;
+    g_signal_emit_by_name(playbin_.get(), "get-audio-tags", 0, &rawTags);
+    const TagListPtr tags(rawTags);
+    TrackTags result;
+    if (!tags)
+        return result;
+    result.title = tagText(tags.get(), GST_TAG_TITLE);
+    const guint artists = gst_tag_list_get_tag_size(tags.get(), GST_TAG_ARTIST);
+    for (guint i = 0; i < artists; ++i) {
+        const gchar *artist = nullptr;
+        if (gst_tag_list_peek_string_index(tags.get(), GST_TAG_ARTIST, i, &artist) && artist) {
+            const QString name = QString::fromUtf8(artist).trimmed();
+            if (!name.isEmpty() && !result.artists.contains(name))
+                result.artists.append(name);
+        }
+    }
+    result.album = tagText(tags.get(), GST_TAG_ALBUM);
+    guint number = 0;
+    if (gst_tag_list_get_uint(tags.get(), GST_TAG_TRACK_NUMBER, &number) && number <= guint(INT_MAX))
+        result.trackNumber = int(number);
+    readCover(tags.get(), result);
+    return result;
+}
+
+void Pipeline::setVolume(double volume) const
+{
+    if (volume_)
+        g_object_set(volume_, "volume", std::clamp(volume, 0.0, 1.0), nullptr);
 }
 
 void Pipeline::releaseInBackground(Pipeline pipeline)

@@ -6,6 +6,7 @@
 
 #include "gsthandles.h"
 #include "mediaerror.h"
+#include "tracktags.h"
 
 #include <QString>
 #include <chrono>
@@ -57,6 +58,11 @@ public:
     // bit rate, as the MP3 parser would estimate it after some seconds.
     std::optional<int32_t> estimatedDurationMs() const;
     int videoStreams() const;
+    // The tags met on the way to the sound, read once the file stands
+    // prerolled.
+    TrackTags tags() const;
+    // The playback volume, 0 (silence) to 1 (the sound as the file has it).
+    void setVolume(double volume) const;
 
     // When the file source had read every byte of the file, if it has; a
     // pipeline whose reads are not watched reads as read from the start.
@@ -75,6 +81,8 @@ private:
     BusPtr bus_;
     // The audio sink inside playbin_, which holds it; gone with it.
     GstElement *audioSink_ = nullptr;
+    // The volume before the sound leaves for the sink, inside audioSink_.
+    GstElement *volume_ = nullptr;
     // What the file source has read, told by its streaming threads.
     std::shared_ptr<ReadProgress> reads_;
 };

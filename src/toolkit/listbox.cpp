@@ -66,6 +66,14 @@ QString TListBox::ItemText(int index) const
     return item(index)->text();
 }
 
+void TListBox::Choose(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    setItemIndex(index);
+    click();
+}
+
 void TListBox::click()
 {
     if (OnClick)

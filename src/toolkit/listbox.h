@@ -24,6 +24,9 @@ public:
     void Append(const QString &text);
     QString ItemText(int index) const;
     QString SearchText() const { return searchText_; }
+    // Selects the entry and raises the click event, as the navigation keys
+    // do; an index outside the list changes nothing.
+    void Choose(int index);
 
     // Typed keys more than this far apart start a new search.
     static constexpr qint64 SearchResetMs = 500;
