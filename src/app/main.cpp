@@ -26,7 +26,7 @@ void preferX11OnWayland()
 int main(int argc, char **argv)
 {
     preferX11OnWayland();
-    noAutolaunchedBus();
+    useOnlyAnsweringSessionBus();
     // GStreamer starts and the start-up sound prerolls on a thread of their
     // own while Qt connects to the display and the main window is built;
     // the window's player takes the sound over when it opens it.
