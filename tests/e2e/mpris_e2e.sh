@@ -6,10 +6,12 @@
 # metadata` must tell what the window shows: the bright display picture
 # while the track plays on, the dimmed one after Pause and Stop, and the
 # Play/Pause slot offering Play or Pause. Before any track is chosen no
-# command changes anything; choosing is a pointer click on the track list;
+# command but Next changes anything; choosing is a pointer click on the
+# track list; Next and Previous go along the list. A tagged track shows its
+# tags and its cover; the volume and OpenUri work as playerctl uses them;
 # Quit over the bus ends the program with exit code 0.
 #
-# Usage: mpris_e2e.sh LUMETRA
+# Usage: mpris_e2e.sh LUMETRA TAGGED_MP3
 # Exits 77 (skipped) when there is no DISPLAY.
 set -uo pipefail
 
@@ -18,7 +20,8 @@ readonly CAPTION='Lumetra {П.\CD}'
 readonly WAIT_SECONDS=15
 readonly BUS_NAME=org.mpris.MediaPlayer2.lumetra
 
-lumetra=${1:?usage: mpris_e2e.sh LUMETRA}
+lumetra=${1:?usage: mpris_e2e.sh LUMETRA TAGGED_MP3}
+tagged=${2:?usage: mpris_e2e.sh LUMETRA TAGGED_MP3}
 # shellcheck source=tests/support/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
@@ -34,6 +37,7 @@ for tool in dbus-daemon dbus-send playerctl xprop xwininfo wmctrl xdotool import
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
 done
 [[ -x $lumetra ]] || fail "no executable at $lumetra"
+[[ -f $tagged && -f $tagged.cover.png ]] || fail "no tagged track at $tagged"
 lumetra=$(realpath "$lumetra")
 
 tmp=$(mktemp -d)
@@ -69,7 +73,9 @@ gst-launch-1.0 -q audiotestsrc num-buffers=200 samplesperbuffer=4410 \
   ! filesink location="$tmp/cd/Lumetra/tone.mp3" \
   || fail "could not make the test track"
 track_url="file://$(realpath "$tmp/cd/Lumetra/tone.mp3")"
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime"
+# Listed second: Cyrillic names sort after Latin ones.
+cp "$tagged" "$tmp/cd/Lumetra/вітер.mp3"
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$tmp/runtime" XDG_CACHE_HOME="$tmp/cache"
 
 # --- helpers -------------------------------------------------------------------
 
@@ -162,66 +168,91 @@ convert "$tmp/client.png" -crop 19x19+136+359 +repage "$tmp/slot-play.png"
 ((bright_grey >= 185)) || fail "display picture at start is not the bright one (grey $bright_grey)"
 
 # --- the table -----------------------------------------------------------------
-# step | playerctl status after it | what the window shows after it
+# step | playerctl status after it | what the window shows after it | the title
 
 steps=(
-  "play|Stopped|bright play"
-  "pause|Stopped|bright play"
-  "play-pause|Stopped|bright play"
-  "stop|Stopped|bright play"
-  "next|Stopped|bright play"
-  "previous|Stopped|bright play"
-  "choose|Playing|bright pause"
-  "play-pause|Paused|dim play"
-  "play-pause|Playing|bright pause"
-  "stop|Stopped|dim play"
-  "play|Playing|bright pause"
-  "next|Playing|bright pause"
-  "previous|Playing|bright pause"
+  "play|Stopped|bright play|"
+  "pause|Stopped|bright play|"
+  "play-pause|Stopped|bright play|"
+  "stop|Stopped|bright play|"
+  "previous|Stopped|bright play|"
+  "choose|Playing|bright pause|tone"
+  "play-pause|Paused|dim play|tone"
+  "play-pause|Playing|bright pause|tone"
+  "stop|Stopped|dim play|tone"
+  "play|Playing|bright pause|tone"
+  "next|Playing|bright pause|Пісня про вітер"
+  "next|Playing|bright pause|Пісня про вітер"
+  "previous|Playing|bright pause|tone"
 )
 
-chosen=0
+chosen=0 last_title=
 declare -A method=([play]=Play [pause]=Pause [play-pause]=PlayPause [stop]=Stop [next]=Next [previous]=Previous)
 for row in "${steps[@]}"; do
-  IFS='|' read -r step status look <<<"$row"
-  before=0
+  IFS='|' read -r step status look title <<<"$row"
   if [[ $step == choose ]]; then
     # The first entry of the track list, as the user clicks it.
     xdotool mousemove "$((client_x + 60))" "$((client_y + 143))" click 1
     chosen=1
-  elif ((!chosen)); then
-    # playerctl asks the Can… properties first and sends nothing while
-    # they say no; the bare call must change nothing either.
-    pctl "$step"
-    dbus-send --session --print-reply --dest=$BUS_NAME /org/mpris/MediaPlayer2 \
-      "org.mpris.MediaPlayer2.Player.${method[$step]}" >/dev/null || fail "$step: the call failed"
   else
-    if [[ $step == next || $step == previous ]]; then
-      # Both restart the open track: let it play a while first.
-      for _ in $(seq 200); do (($(position_s) >= 3)) && break; sleep 0.05; done
-      before=$(position_s)
-      ((before >= 3)) || fail "$step: the track does not play on (position $before s)"
+    # playerctl asks the Can… properties first and sends nothing while
+    # they say no (before any choice; Next at the list's end); the bare
+    # call that follows must change nothing either.
+    pctl "$step"
+    if ((!chosen)) || [[ $step == next && $title == "$last_title" ]]; then
+      dbus-send --session --print-reply --dest=$BUS_NAME /org/mpris/MediaPlayer2 \
+        "org.mpris.MediaPlayer2.Player.${method[$step]}" >/dev/null || fail "$step: the call failed"
     fi
-    pctl "$step" || fail "playerctl $step failed"
   fi
+  last_title=$title
   wait_status "$status" "$step"
-  if ((before)); then
-    after=$(position_s)
-    ((after < before - 1)) || fail "$step: the track went on at $after s instead of starting again"
+  if ((chosen)); then
+    for _ in $(seq 100); do [[ $(pctl metadata xesam:title) == "$title" ]] && break; sleep 0.05; done
+    shown=$(pctl metadata xesam:title)
+    [[ $shown == "$title" ]] || fail "$step: title \"$shown\", expected \"$title\""
   fi
   expect_look "$look" "$step"
-  if ((chosen)); then
-    title=$(pctl metadata xesam:title)
-    [[ $title == tone.mp3 ]] || fail "$step: title \"$title\", expected tone.mp3"
+  if [[ $title == tone ]]; then
     url=$(pctl metadata xesam:url)
     [[ $url == "$track_url" ]] || fail "$step: url \"$url\", expected \"$track_url\""
     length=$(pctl metadata mpris:length)
     ((length > 19500000 && length < 20500000)) || fail "$step: length $length µs, expected about 20 s"
+    [[ -z $(pctl metadata xesam:artist) ]] || fail "$step: an artist for a track without tags"
+  elif ((chosen)); then
+    # The tagged track: what its tags say, and its cover as a file.
+    artists=$(pctl metadata xesam:artist)
+    [[ $artists == "Оксана Тон, The Sine Band" ]] || fail "$step: artists \"$artists\""
+    album=$(pctl metadata xesam:album)
+    [[ $album == "Степові тони" ]] || fail "$step: album \"$album\""
+    number=$(pctl metadata xesam:trackNumber)
+    [[ $number == 7 ]] || fail "$step: track number \"$number\""
+    art=$(pctl metadata mpris:artUrl)
+    [[ $art == "file://$tmp/cache/lumetra/covers/"* ]] || fail "$step: cover at \"$art\""
+    cmp -s "${art#file://}" "$tagged.cover.png" || fail "$step: the cover's copy differs from the picture in the file"
   else
     pctl metadata >/dev/null && fail "$step: metadata before any choice: $(pctl metadata)"
   fi
   log "$step: status $status, window shows \"$look\""
 done
+
+# --- volume and OpenUri --------------------------------------------------------
+
+pctl volume 0.3 || fail "playerctl volume 0.3 failed"
+volume=$(pctl volume)
+[[ $volume == 0.3* || $volume == 0.29* ]] || fail "volume reads \"$volume\" after 0.3"
+pctl volume 1.5
+volume=$(pctl volume)
+[[ $volume == 1* ]] || fail "volume reads \"$volume\" after 1.5, expected 1"
+log "volume: 0.3 and 1.5 read back as 0.3 and 1"
+
+playerctl --player=lumetra open "file://$(realpath "$tmp/cd/Lumetra/вітер.mp3")" || fail "playerctl open failed"
+for _ in $(seq 100); do [[ $(pctl metadata xesam:title) == "Пісня про вітер" ]] && break; sleep 0.05; done
+[[ $(pctl metadata xesam:title) == "Пісня про вітер" ]] || fail "open: title \"$(pctl metadata xesam:title)\""
+wait_status Playing "open"
+refusal=$(dbus-send --session --print-reply --dest=$BUS_NAME /org/mpris/MediaPlayer2 \
+  org.mpris.MediaPlayer2.Player.OpenUri string:"file://$lumetra" 2>&1) && fail "OpenUri of the program itself was taken"
+[[ $refusal == *org.freedesktop.DBus.Error.InvalidArgs* ]] || fail "OpenUri outside the folder: \"$refusal\""
+log "open: a listed track plays, a file outside the folder is refused"
 
 # --- quit ----------------------------------------------------------------------
 

@@ -146,6 +146,17 @@ bool SoundRecording::loud(qsizetype begin, qsizetype end) const
     return end > begin && std::sqrt(sum / double(end - begin)) > whisper;
 }
 
+double SoundRecording::levelBetween(SteadyTime from, SteadyTime until) const
+{
+    std::lock_guard lock(mutex_);
+    const qsizetype begin = indexAt(from);
+    const qsizetype end = indexAt(until);
+    double sum = 0;
+    for (qsizetype i = begin; i < end; ++i)
+        sum += double(samples_[size_t(i)]) * samples_[size_t(i)];
+    return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
+}
+
 std::optional<SteadyTime> SoundRecording::firstSoundAfter(SteadyTime from, std::optional<SteadyTime> until) const
 {
     std::lock_guard lock(mutex_);

@@ -53,6 +53,8 @@ public:
     // The first moment at or after `from`, before `until`, from which a
     // tone of `hz` (within 30 Hz) sounds for at least 160 ms.
     std::optional<SteadyTime> firstToneAfter(SteadyTime from, double hz, SteadyTime until) const;
+    // The sound's root mean square level between the two times (0 to 32767).
+    double levelBetween(SteadyTime from, SteadyTime until) const;
     // The time up to which sound has been taken in.
     SteadyTime recordedUntil() const;
 

@@ -34,6 +34,8 @@ private slots:
     void cleanupTestCase();
     void playIsHeardAtOnce_data();
     void playIsHeardAtOnce();
+    void volumeIsHeard_data();
+    void volumeIsHeard();
 
 private:
     SoundRecording recording;
@@ -117,6 +119,46 @@ void ListenPlayerTest::playIsHeardAtOnce()
     // What the bar shows follows: the position moves on from there.
     const int32_t at = player.Position();
     QTRY_VERIFY(player.Position() >= at + 300);
+}
+
+void ListenPlayerTest::volumeIsHeard_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("a quarter") << 0.25;
+    QTest::newRow("silence") << 0.0;
+}
+
+// A volume set while a track plays is heard at once, and the next file
+// opened plays at it too.
+void ListenPlayerTest::volumeIsHeard()
+{
+    QFETCH(double, volume);
+    TMediaPlayer player;
+    player.FileName = audioTrack;
+    player.Open();
+    player.Play();
+    const SteadyTime started = steady_clock::now();
+    QTest::qWait(700);
+    const SteadyTime changed = steady_clock::now();
+    player.setVolume(volume);
+    QTest::qWait(700);
+    player.FileName = QStringLiteral(LUMETRA_TONE_TRACKS "/Пісня Сонця.mp3");
+    player.Open();
+    player.Play();
+    const SteadyTime reopened = steady_clock::now();
+    QTest::qWait(700);
+    player.Close();
+    QTRY_VERIFY(recording.recordedUntil() > reopened + 700ms);
+
+    const double full = recording.levelBetween(started + 200ms, changed);
+    QVERIFY2(full > 1000, qPrintable(QStringLiteral("level %1 at full volume").arg(full)));
+    const double set = recording.levelBetween(changed + 300ms, changed + 700ms);
+    const double next = recording.levelBetween(reopened + 300ms, reopened + 700ms);
+    qInfo("level %.0f at 1, %.0f at %.2f, %.0f in the next file", full, set, volume, next);
+    for (const double level : {set, next})
+        QVERIFY2(qAbs(level / full - volume) < 0.05,
+                 qPrintable(QStringLiteral("heard at %1 of full, set %2").arg(level / full).arg(volume)));
 }
 
 QTEST_MAIN(ListenPlayerTest)
