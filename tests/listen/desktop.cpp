@@ -82,17 +82,29 @@ void pressKey(const QString &key)
     QProcess::execute(QStringLiteral("xdotool"), {"key", key});
 }
 
+void ProgramOnDisplay::setEnvironment(const QString &name, const std::optional<QString> &value)
+{
+    environment_.emplace_back(name, value);
+}
+
 void ProgramOnDisplay::start(const QString &executable, const QString &workingDir, const QString &runtimeDir)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    for (const auto &[name, value] : environment_) {
+        if (value)
+            environment.insert(name, *value);
+        else
+            environment.remove(name);
+    }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(workingDir);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(executable, {});
     QVERIFY(process_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow_ = findWindow(pid(), QStringLiteral("^Lumetra"))).isEmpty(), 30000);
+    windowSeen_ = std::chrono::steady_clock::now();
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), mainWindow_, 30000);
     corner_ = clientCorner(mainWindow_);
 }
@@ -105,6 +117,15 @@ void ProgramOnDisplay::stop()
     if (!process_.waitForFinished(5000))
         process_.kill();
     process_.waitForFinished(5000);
+}
+
+std::optional<int> ProgramOnDisplay::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(int(timeout.count())))
+        return std::nullopt;
+    if (process_.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return process_.exitCode();
 }
 
 std::chrono::steady_clock::time_point ProgramOnDisplay::showAndCloseInfoWindow()

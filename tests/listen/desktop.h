@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class SoundRecording;
 
@@ -53,12 +56,20 @@ void pressKey(const QString &key);
 class ProgramOnDisplay {
 public:
     ~ProgramOnDisplay() { stop(); }
+    // A variable of the program's environment for the next start(), over
+    // the test's own: set to `value`, or removed when there is none.
+    void setEnvironment(const QString &name, const std::optional<QString> &value);
     // Starts it and waits until its main window is active; a failure is the
     // current test's (QTest::currentTestFailed()).
     void start(const QString &executable, const QString &workingDir, const QString &runtimeDir);
     void stop();
+    // Waits up to `timeout` for the program to end by itself; its exit
+    // code, or none when it is still running or did not exit normally.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     qint64 pid() const { return process_.processId(); }
     QString mainWindow() const { return mainWindow_; }
+    // When start() first found the main window on the display.
+    std::chrono::steady_clock::time_point windowSeen() const { return windowSeen_; }
     // The screen place of the main window's client area.
     QPoint corner() const { return corner_; }
     // Opens the info window by its display picture and closes it by a
@@ -67,7 +78,9 @@ public:
 
 private:
     QProcess process_;
+    std::vector<std::pair<QString, std::optional<QString>>> environment_;
     QString mainWindow_;
+    std::chrono::steady_clock::time_point windowSeen_;
     QPoint corner_;
 };
 
