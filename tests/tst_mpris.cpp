@@ -83,6 +83,7 @@ private slots:
     void openUri_data();
     void openUri();
     void burstOpensOnlyItsLastChoice();
+    void readsOnlyWhatChanged();
     void takenNameGetsInstanceSuffix();
     void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
@@ -675,6 +676,36 @@ void MprisTest::burstOpensOnlyItsLastChoice()
     const int serialAfter = trackId().section(QLatin1Char('/'), -1).toInt();
     QVERIFY2(serialAfter > serialBefore && serialAfter - serialBefore < 50,
              qPrintable(QStringLiteral("%1 tracks opened").arg(serialAfter - serialBefore)));
+}
+
+// The progress tick queries the player ten times a second; the controls
+// hear only of what changed (a command, the end of the track), so they
+// read the window only then.
+void MprisTest::readsOnlyWhatChanged()
+{
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-2s.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    QSignalSpy told(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored);
+    const auto quietFor = [&](int ms) {
+        told.clear();
+        QTest::qWait(ms);
+        return told.count();
+    };
+    QCOMPARE(quietFor(500), 0);
+    call(QStringLiteral("Pause"));
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    QCOMPARE(quietFor(500), 0);
+    told.clear();
+    call(QStringLiteral("Play"));
+    QVERIFY(!told.isEmpty());
+    // The end of the track is found by a tick's query, and told.
+    QTRY_COMPARE_WITH_TIMEOUT(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"),
+                              5000);
+    QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    QCOMPARE(quietFor(500), 0);
 }
 
 void MprisTest::takenNameGetsInstanceSuffix()

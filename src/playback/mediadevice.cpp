@@ -247,7 +247,7 @@ int32_t MediaDevice::durationMs()
 MediaState MediaDevice::state()
 {
     beginCommand();
-    return endOfStream_ || failure_ ? MediaState::Stopped : state_;
+    return knownState();
 }
 
 // A device halted by an error is not settled: its next answer carries the

@@ -63,6 +63,9 @@ public:
     int32_t positionMs();
     int32_t durationMs();
     MediaState state();
+    // What the last command or query found, without asking anything.
+    MediaState knownState() const { return endOfStream_ || failure_ ? MediaState::Stopped : state_; }
+    int32_t knownDurationMs() const { return durationMs_; }
     int videoStreams() const { return videoStreams_; }
     // The open file's tags, as found while it opened.
     const TrackTags &tags() const { return tags_; }

@@ -61,6 +61,7 @@ void TMediaPlayer::setError(int code, const QString &text)
 {
     error_ = code;
     errorMessage_ = text;
+    told_ = outcome();
     emit OutcomeStored();
 }
 
@@ -69,6 +70,47 @@ void TMediaPlayer::storeDeviceError()
 {
     setError(device_->lastError().code, device_->lastError().text);
 }
+
+TMediaPlayer::Told TMediaPlayer::outcome() const
+{
+    return {error_, errorMessage_, device_ != nullptr, device_ ? int(device_->knownState()) : -1,
+            device_ ? device_->knownDurationMs() : 0};
+}
+
+// The progress tick queries ten times a second: observers hear of it only
+// when a query finds something new.
+void TMediaPlayer::storeQueryOutcome(int code, const QString &text)
+{
+    error_ = code;
+    errorMessage_ = text;
+    const Told now = outcome();
+    if (told_ == now)
+        return;
+    told_ = now;
+    emit OutcomeStored();
+}
+
+void TMediaPlayer::storeQueryDeviceError()
+{
+    storeQueryOutcome(device_->lastError().code, device_->lastError().text);
+}
+
+namespace {
+
+TMPModes modeOf(MediaState state)
+{
+    switch (state) {
+    case MediaState::Playing:
+        return TMPModes::mpPlaying;
+    case MediaState::Paused:
+        return TMPModes::mpPaused;
+    case MediaState::Stopped:
+        break;
+    }
+    return TMPModes::mpStopped;
+}
+
+} // namespace
 
 void TMediaPlayer::Loaded()
 {
@@ -208,22 +250,22 @@ bool TMediaPlayer::standsStill()
     const bool positionKnown = device_->lastError().code == MediaErrorCode::None;
     const int32_t length = device_->durationMs();
     if (positionKnown && device_->lastError().code == MediaErrorCode::None && device_->isSettled())
-        still_ = StillAnswers{position, length};
+        still_ = StillAnswers{position, length, modeOf(device_->knownState())};
     return bool(still_);
 }
 
 int32_t TMediaPlayer::Position()
 {
     if (!device_) {
-        setError(MediaErrorCode::NoDevice, noDeviceMessage);
+        storeQueryOutcome(MediaErrorCode::NoDevice, noDeviceMessage);
         return 0;
     }
     if (standsStill()) {
-        setError(MediaErrorCode::None, QString());
+        storeQueryOutcome(MediaErrorCode::None, QString());
         return still_->position;
     }
     const int32_t position = device_->positionMs();
-    storeDeviceError();
+    storeQueryDeviceError();
     return position;
 }
 
@@ -231,30 +273,25 @@ int32_t TMediaPlayer::Length()
 {
     checkOpen();
     if (standsStill()) {
-        setError(MediaErrorCode::None, QString());
+        storeQueryOutcome(MediaErrorCode::None, QString());
         return still_->length;
     }
     const int32_t length = device_->durationMs();
-    storeDeviceError();
+    storeQueryDeviceError();
     return length;
 }
 
 TMPModes TMediaPlayer::Mode()
 {
-    still_.reset();
     if (!device_) {
-        setError(MediaErrorCode::NoDevice, noDeviceMessage);
+        storeQueryOutcome(MediaErrorCode::NoDevice, noDeviceMessage);
         return TMPModes::mpNotReady;
     }
-    const MediaState state = device_->state();
-    storeDeviceError();
-    switch (state) {
-    case MediaState::Playing:
-        return TMPModes::mpPlaying;
-    case MediaState::Paused:
-        return TMPModes::mpPaused;
-    case MediaState::Stopped:
-        break;
+    if (standsStill()) {
+        storeQueryOutcome(MediaErrorCode::None, QString());
+        return still_->mode;
     }
-    return TMPModes::mpStopped;
+    const MediaState state = device_->state();
+    storeQueryDeviceError();
+    return modeOf(state);
 }

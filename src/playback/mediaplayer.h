@@ -84,9 +84,11 @@ public:
     static void setSlowMediumTimeoutMs(int milliseconds);
 
 signals:
-    // Every command and query ends by storing its outcome: what is heard,
-    // the open file or the end of the track may have changed. Observers
-    // read again through the queries, never from within this signal.
+    // Every command ends by storing its outcome, and so does every query
+    // that found something changed since the last outcome told: the error,
+    // what is heard (the end of the track, an error while playing), the
+    // length. Observers read again through the queries, never from within
+    // this signal.
     void OutcomeStored();
 
 protected:
@@ -99,6 +101,9 @@ private:
     void checkOpen() const;
     void setError(int code, const QString &text);
     void storeDeviceError();
+    // A query's outcome: told only when it differs from the last told.
+    void storeQueryOutcome(int code, const QString &text);
+    void storeQueryDeviceError();
     bool standsStill();
 
     // Position and Length of a device that stands still, as it last
@@ -106,8 +111,20 @@ private:
     struct StillAnswers {
         int32_t position;
         int32_t length;
+        TMPModes mode;
     };
     std::optional<StillAnswers> still_;
+    // The outcome last told by OutcomeStored.
+    struct Told {
+        int error;
+        QString text;
+        bool open;
+        int state;
+        int32_t length;
+        bool operator==(const Told &) const = default;
+    };
+    Told outcome() const;
+    std::optional<Told> told_;
 
     std::unique_ptr<MediaDevice> device_;
     int32_t stepSize_ = 0;
