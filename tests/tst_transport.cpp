@@ -47,6 +47,8 @@ private slots:
     void barFollowsTrackAndStaysFullAtEnd();
     void tickWithoutDeviceLeavesBarAndShowsNothing();
     void ticksGoOnWhileErrorBoxIsOpen();
+    void timerRestsWhileNothingCanMove_data();
+    void timerRestsWhileNothingCanMove();
 
 private:
     std::unique_ptr<ProgramFixture> program;
@@ -390,6 +392,78 @@ void TransportTest::ticksGoOnWhileErrorBoxIsOpen()
     clickAt(Form1->Image28);
     QVERIFY(atOpen >= 0);
     QVERIFY2(atClose > atOpen, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
+}
+
+void TransportTest::timerRestsWhileNothingCanMove_data()
+{
+    QTest::addColumn<QString>("still");
+    QTest::addColumn<QString>("wake");
+    QTest::newRow("start-up sound at its end") << "start-up sound ended" << "choose";
+    QTest::newRow("track at its end") << "played to the end" << "choose";
+    QTest::newRow("paused") << "Pause" << "Play";
+    QTest::newRow("stopped") << "Stop" << "Play";
+    QTest::newRow("nothing open") << "Close" << "choose";
+}
+
+// The progress timer rests only where every tick it skips would have
+// changed nothing, and the next command wakes it.
+void TransportTest::timerRestsWhileNothingCanMove()
+{
+    QFETCH(QString, still);
+    QFETCH(QString, wake);
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"), QStringLiteral("tone-1s.mp3"));
+    program->start();
+    if (still == QLatin1String("start-up sound ended")) {
+        QTRY_COMPARE_WITH_TIMEOUT(Form1->MediaPlayer1->Mode(), TMPModes::mpStopped, 10000);
+    } else {
+        chooseTrack(still == QLatin1String("played to the end") ? 1 : 0);
+        QTRY_VERIFY(Form1->Gauge1->Progress() > 10);
+        // While the track plays the bar moves: the timer never rests.
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(!Form1->Timer1->Resting());
+            QTest::qWait(20);
+        }
+        if (still == QLatin1String("Pause"))
+            Form1->Image28Click(Form1->Image28);
+        else if (still == QLatin1String("Stop"))
+            Form1->Image22Click(Form1->Image22);
+        else if (still == QLatin1String("Close"))
+            Form1->MediaPlayer1->Close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->Resting(), 5000);
+    QVERIFY(Form1->Timer1->Enabled());
+
+    // The ticks it skips: each would leave everything as it is.
+    const int progress = Form1->Gauge1->Progress();
+    const int redraws = Form1->Gauge1->RedrawCount();
+    const int look = lookBits();
+    const bool open = Form1->MediaPlayer1->DeviceOpen();
+    const int32_t position = open ? Form1->MediaPlayer1->Position() : 0;
+    auto box = closeNextBox();
+    for (int i = 0; i < 5; ++i) {
+        Form1->Timer1Timer(Form1->Timer1);
+        QCOMPARE(Form1->Gauge1->Progress(), progress);
+        QCOMPARE(Form1->Gauge1->RedrawCount(), redraws);
+        QCOMPARE(lookBits(), look);
+        QCOMPARE(Form1->MediaPlayer1->DeviceOpen(), open);
+        if (open)
+            QCOMPARE(Form1->MediaPlayer1->Position(), position);
+    }
+    QTest::qWait(250);
+    QVERIFY(!box->shown);
+    QVERIFY(Form1->Timer1->Resting());
+    QCOMPARE(Form1->Gauge1->Progress(), progress);
+    stopBoxWatch();
+
+    if (wake == QLatin1String("Play"))
+        Form1->Image20Click(Form1->Image20);
+    else
+        chooseTrack(0);
+    QVERIFY(!Form1->Timer1->Resting());
+    // The bar follows the track again.
+    const int woken = Form1->Gauge1->Progress();
+    QTRY_VERIFY(Form1->Gauge1->Progress() != woken && Form1->Gauge1->Progress() > 0);
 }
 
 QTEST_MAIN(TransportTest)

@@ -51,6 +51,11 @@ bool TMediaPlayer::DeviceOpen() const
     return device_ != nullptr;
 }
 
+bool TMediaPlayer::StandsStill()
+{
+    return !device_ || standsStill();
+}
+
 void TMediaPlayer::checkOpen() const
 {
     if (!device_)

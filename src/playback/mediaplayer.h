@@ -51,6 +51,10 @@ public:
     TMPModes Mode();
 
     bool DeviceOpen() const;
+    // True while no query can answer differently until the next command:
+    // nothing is open, or the file stands halted or at its end with no
+    // message of the media system on its way.
+    bool StandsStill();
     int32_t StepSize() const { return stepSize_; }
     bool HasVideo() const { return hasVideo_; }
     bool CanEject() const { return canEject_; }

@@ -197,6 +197,7 @@ void TForm1::LoadDefinition()
     for (const ElementDef &def : form1Definition())
         loader.load(def);
     setTabOrder(ListBox1, MediaPlayer1);
+    RestProgressWhileStill();
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnActivate = [this](TObject *s) { FormActivate(s); };
 }

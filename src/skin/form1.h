@@ -76,6 +76,9 @@ public:
     void Image28Click(TObject *Sender);
     // Progress.
     void Timer1Timer(TObject *Sender);
+    // Lets the progress timer rest while the player stands still, and
+    // wakes it at the player's next outcome.
+    void RestProgressWhileStill();
     // Hover highlighting.
     void ResetHighlights();
     void LightLabels();

@@ -1,4 +1,5 @@
-// The progress bar follows the open track ten times a second.
+// The progress bar follows the open track ten times a second, while it
+// can move.
 #include "progress.h"
 
 #include "skin/form1.h"
@@ -41,4 +42,16 @@ void TForm1::Timer1Timer(TObject *)
     if (length == 0 || MediaPlayer1->Error() != 0)
         return;
     Gauge1->setProgress(percentPlayed(position, length));
+}
+
+// A tick asks the player for its position and length and shows them. While
+// the player stands still (nothing open, or a file halted or at its end
+// with nothing on its way) every tick would find what the last one found,
+// so the timer rests; whatever can move the file again (a command, a
+// choice, an activation, the end or an error found by a query) ends with
+// the player telling its outcome, which wakes it.
+void TForm1::RestProgressWhileStill()
+{
+    Timer1->MayRest = [this] { return MediaPlayer1->StandsStill(); };
+    connect(MediaPlayer1, &TMediaPlayer::OutcomeStored, Timer1, &TTimer::Wake);
 }
