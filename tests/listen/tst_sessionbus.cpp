@@ -119,12 +119,15 @@ private:
                 break;
             if (watched[0].revents)
                 break;
+            // The clients that were watched; one accepted now is watched
+            // from the next round on.
+            const size_t polled = clients.size();
             if (watched[1].revents & POLLIN) {
                 const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
                     clients.push_back({fd, {}});
             }
-            for (size_t i = 0; i < clients.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 if (!watched[i + 2].revents)
                     continue;
                 char chunk[4096];
