@@ -67,7 +67,10 @@ int main(int argc, char **argv)
     application.CreateForm(Form1);
     application.CreateForm(Form2);
     Form1->show();
-    QTest::qWaitForWindowActive(Form1);
+    if (!QTest::qWaitForWindowActive(Form1)) {
+        std::fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
     QTest::qWait(100);
 
     std::printf("%10s %14s %16s %14s %12s\n", "names", "listing (ms)", "again (ms)", "memory (KiB)", "per name (B)");

@@ -122,7 +122,10 @@ int main(int argc, char **argv)
     application.CreateForm(Form1);
     application.CreateForm(Form2);
     Form1->show();
-    QTest::qWaitForWindowActive(Form1);
+    if (!QTest::qWaitForWindowActive(Form1)) {
+        std::fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
 
     // Activation over 10,000 names: the first run lists them all, later
     // runs find nothing new.

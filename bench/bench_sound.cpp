@@ -2,10 +2,12 @@
 // called as the window calls it) to the first sound of the track in a
 // recording of a real sound server (a private PulseAudio server with a
 // null sink), for a choice in the list, Play after Pause, and Play after
-// Stop after the track stood stopped 0.5, 3 and 10 s; median and maximum
-// of several runs.
+// Stop after the track stood stopped 0.5, 3 and 10 s, Next after Stop and
+// Previous after Pause; median and maximum of several runs.
 //
 // Usage: bench_sound [runs, default 5]
+// BENCH_LOAD=N runs N busy processes alongside (stopped by their pids),
+// as a machine busy with other work.
 
 #include "app/application.h"
 #include "app/form2.h"
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono;
@@ -90,6 +93,14 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    // Busy processes of their own, ended with the benchmark.
+    std::vector<std::unique_ptr<QProcess>> load;
+    for (int i = 0; i < qEnvironmentVariableIntValue("BENCH_LOAD"); ++i) {
+        load.push_back(std::make_unique<QProcess>());
+        load.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
+    if (!load.empty())
+        std::printf("with %zu busy processes alongside\n", load.size());
     SoundRecording recording;
     if (!recording.start()) {
         std::fprintf(stderr, "%s\n", qPrintable(recording.error()));
@@ -108,7 +119,10 @@ int main(int argc, char **argv)
     application.CreateForm(Form1);
     application.CreateForm(Form2);
     Form1->show();
-    QTest::qWaitForWindowActive(Form1);
+    if (!QTest::qWaitForWindowActive(Form1)) {
+        std::fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
     // Let the start-up sound end.
     QTest::qWait(3000);
     Form1->MediaPlayer1->Stop();
@@ -140,6 +154,29 @@ int main(int argc, char **argv)
             QTest::qWait(300);
         }
         report(qPrintable(QStringLiteral("Play after Stop (%1 s stopped)").arg(stopped)), delays);
+    }
+    // The Next and Previous glyphs start the track again from where the
+    // slot shows silence.
+    std::vector<double> next, previous;
+    for (int run = 0; run < runs; ++run) {
+        chooseTrack();
+        QTest::qWait(500);
+        Form1->Image22Click(Form1->Image22);
+        QTest::qWait(1000);
+        next.push_back(heardAfter(recording, [] { Form1->Image24Click(Form1->Image24); }));
+        QTest::qWait(500);
+        Form1->Image28Click(Form1->Image28);
+        QTest::qWait(1000);
+        previous.push_back(heardAfter(recording, [] { Form1->Image18Click(Form1->Image18); }));
+        QTest::qWait(500);
+        Form1->Image22Click(Form1->Image22);
+        QTest::qWait(300);
+    }
+    report("Next after Stop (1 s)", next);
+    report("Previous after Pause (1 s)", previous);
+    for (const auto &busy : load) {
+        busy->kill();
+        busy->waitForFinished();
     }
     return 0;
 }

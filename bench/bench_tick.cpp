@@ -1,12 +1,17 @@
 // What one tick of the progress timer costs in the states the program
 // spends its time in: after the start-up sound has ended with nothing
 // chosen, while a track plays, halted in the middle of a track (Pause or
-// Stop), and after a track has played to its end. Prints the median and the 90th percentile of each.
+// Stop), and after a track has played to its end. Prints the median and the 90th percentile of each,
+// and how many outcomes the player told its observers per tick (each one
+// has the media controls read the window).
 //
 // Usage: bench_tick [TICKS, default 1000]
+// SESSION_BUS=1 starts a private session bus (dbus-daemon, stopped by its
+// pid) where the media controls serve, as on every desktop.
 
 #include "app/application.h"
 #include "app/form2.h"
+#include "app/mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -20,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,8 +53,12 @@ double threadCpuNs()
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
+// Outcomes the player has told since the start.
+int told = 0;
+
 void measure(const char *what, int count)
 {
+    const int toldBefore = told;
     std::vector<double> micros;
     std::vector<double> cpuMicros;
     micros.reserve(size_t(count));
@@ -65,9 +75,10 @@ void measure(const char *what, int count)
     }
     std::sort(micros.begin(), micros.end());
     std::sort(cpuMicros.begin(), cpuMicros.end());
-    std::printf("Timer1Timer %-38s median %6.1f us, 90th percentile %6.1f us, CPU median %6.1f us (%d ticks)\n",
+    std::printf("Timer1Timer %-38s median %6.1f us, 90th percentile %6.1f us, CPU median %6.1f us, "
+                "%.2f outcomes told per tick (%d ticks)\n",
                 what, micros[micros.size() / 2], micros[micros.size() * 9 / 10], cpuMicros[cpuMicros.size() / 2],
-                count);
+                double(told - toldBefore) / count, count);
 }
 
 // Waits until the open file has played to its end.
@@ -89,6 +100,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int ticks = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
+    QProcess bus;
+    if (qEnvironmentVariableIntValue("SESSION_BUS")) {
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address")});
+        if (!bus.waitForStarted() || !bus.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "dbus-daemon could not start (scripts/setup.sh installs dbus)\n");
+            return 1;
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    }
 
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("player"));
@@ -108,6 +129,16 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowActive(Form1))
         std::fprintf(stderr, "the main window did not become active\n");
     TMediaPlayer *player = Form1->MediaPlayer1;
+    QObject::connect(player, &TMediaPlayer::OutcomeStored, [] { ++told; });
+    std::unique_ptr<MprisService> controls;
+    if (bus.state() == QProcess::Running) {
+        controls = std::make_unique<MprisService>();
+        controls->start();
+        if (!QTest::qWaitFor([&] { return !controls->serviceName().isEmpty(); }, 10000))
+            std::fprintf(stderr, "the media controls did not start serving\n");
+        else
+            std::printf("media controls serving as %s\n", qPrintable(controls->serviceName()));
+    }
 
     if (!waitForEnd(10))
         std::fprintf(stderr, "the start-up sound did not end\n");
@@ -127,5 +158,10 @@ int main(int argc, char **argv)
     if (!waitForEnd(10))
         std::fprintf(stderr, "the short track did not end\n");
     measure("after a track has played to its end:", ticks);
+    controls.reset();
+    if (bus.state() == QProcess::Running) {
+        bus.terminate();
+        bus.waitForFinished();
+    }
     return 0;
 }

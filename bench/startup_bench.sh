@@ -26,7 +26,14 @@
 # falls back to a silent one, for the player and the floor alike, after
 # trying every kind of output. SOUND_SERVER=1 measures the desktop case
 # instead: all programs play into a private PulseAudio server with a null
-# sink, started by this script and stopped by its pid.
+# sink, started by this script and stopped by its pid. SESSION_BUS=1 gives
+# them a private session bus (dbus-daemon, stopped by its pid), where the
+# player's media controls serve, as on every desktop.
+#
+# The idle figures of the player are taken after the start-up sound, after
+# a track has played to its end, and with a track halted by Pause and then
+# by Stop; the wake-ups of its threads in the last round are listed by
+# thread name (the sound server client's own threads among them).
 #
 # Usage: startup_bench.sh LUMETRA [RUNS [EARLIER_LUMETRA]]
 # IDLE_SECONDS=N shortens the idle spans. An earlier build of the program,
@@ -91,6 +98,20 @@ else
   sound_output="no sound card or server"
 fi
 
+if [[ ${SESSION_BUS:-0} == 1 ]]; then
+  command -v dbus-daemon >/dev/null || { echo "dbus-daemon is missing: run scripts/setup.sh" >&2; exit 1; }
+  dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus" 2>"$tmp/bus.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [[ -s $tmp/bus ]] && break; sleep 0.05; done
+  [[ -s $tmp/bus ]] || { cat "$tmp/bus.log" >&2; echo "dbus-daemon did not start" >&2; exit 1; }
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+  session_bus="a private session bus"
+else
+  unset DBUS_SESSION_BUS_ADDRESS
+  session_bus="no session bus"
+fi
+
 # CD folders: one with a short track (played to its end for the idle
 # figure), one with a 20 s track (for the memory while playing).
 make_mp3() { # FILE TENTHS_OF_A_SECOND
@@ -138,14 +159,35 @@ switches() {
   cat /proc/"$run_pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
 }
 
-# Sets idle_ms (CPU per 10 s, measured over IDLE_SECONDS) and wakeups (per
-# second).
+# Each thread's name and voluntary switches, a line each.
+thread_switches() {
+  local task
+  for task in /proc/"$run_pid"/task/*; do
+    awk -v name="$(cat "$task/comm" 2>/dev/null)" '/^voluntary_ctxt_switches/ { print name "\t" $2 }' \
+      "$task/status" 2>/dev/null
+  done
+}
+
+# Sets idle_ms (CPU per 10 s, measured over IDLE_SECONDS), wakeups (per
+# second) and by_thread (wake-ups per second of each thread name that woke).
 measure_idle() {
   local cpu0 sw0
   cpu0=$(cpu_ns) sw0=$(switches)
+  thread_switches >"$tmp/threads0"
   sleep "$IDLE_SECONDS"
   idle_ms=$(awk -v a="$cpu0" -v b="$(cpu_ns)" -v s="$IDLE_SECONDS" 'BEGIN { printf "%.1f", (b - a) / 1e5 / s }')
   wakeups=$(awk -v a="$sw0" -v b="$(switches)" -v s="$IDLE_SECONDS" 'BEGIN { printf "%.1f", (b - a) / s }')
+  thread_switches >"$tmp/threads1"
+  by_thread=$(awk -F'\t' -v s="$IDLE_SECONDS" 'NR == FNR { a[$1] += $2; next } { b[$1] += $2 }
+    END { for (n in b) if (b[n] - a[n] > 0) printf "%s %.1f/s; ", n, (b[n] - a[n]) / s }' \
+    "$tmp/threads0" "$tmp/threads1")
+}
+
+# Clicks in the program's window at client coordinates X Y.
+click_in_window() { # X Y
+  local window
+  window=$(xdotool search --all --pid "$run_pid" --onlyvisible --name . | head -n1)
+  xdotool mousemove --window "$window" "$1" "$2" click 1
 }
 
 since_start_sleep() { # SECONDS after exec
@@ -184,12 +226,14 @@ round() {
     measure_idle
     record "idle_$name" "$idle_ms"
     record "wake_$name" "$wakeups"
+    if [[ $name == lumetra ]]; then threads_lumetra=$by_thread; fi
     if [[ $name == lumetra || $name == earlier ]]; then
       choose_first_track
       sleep 2
       measure_idle
       record "idle_ended_$name" "$idle_ms"
       record "wake_ended_$name" "$wakeups"
+      if [[ $name == lumetra ]]; then threads_ended_lumetra=$by_thread; fi
     fi
     finish
   done
@@ -198,18 +242,25 @@ round() {
   sleep 3
   record rss_playing_floor "$(rss_kb)"
   finish
-  start "$tmp/long/player" "$lumetra"
-  choose_first_track
-  sleep 3
-  record rss_playing_lumetra "$(rss_kb)"
-  finish
-  if [[ -n $earlier ]]; then
-    start "$tmp/long/player" "$earlier"
+  for name in lumetra ${earlier:+earlier}; do
+    if [[ $name == lumetra ]]; then start "$tmp/long/player" "$lumetra"; else start "$tmp/long/player" "$earlier"; fi
     choose_first_track
     sleep 3
-    record rss_playing_earlier "$(rss_kb)"
+    record "rss_playing_$name" "$(rss_kb)"
+    # Halted mid-way: the Pause slot, then the Stop slot.
+    click_in_window 145 369
+    sleep 0.5
+    measure_idle
+    record "idle_paused_$name" "$idle_ms"
+    record "wake_paused_$name" "$wakeups"
+    click_in_window 185 369
+    sleep 0.5
+    measure_idle
+    record "idle_stopped_$name" "$idle_ms"
+    record "wake_stopped_$name" "$wakeups"
+    if [[ $name == lumetra ]]; then threads_stopped_lumetra=$by_thread; fi
     finish
-  fi
+  done
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -230,7 +281,7 @@ for key in "${!figures[@]}"; do printf '  %-24s %s\n' "$key" "${figures[$key]}";
 sw=$(med start_window) sp=$(med start_playbin) sl=$(med start_lumetra)
 rw=$(med rss_window) rp=$(med rss_playbin) rl=$(med rss_lumetra)
 echo
-echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvfb + openbox, $sound_output):"
+echo "medians of $runs interleaved rounds ($(date -u '+%Y-%m-%d %H:%M UTC'), Xvfb + openbox, $sound_output, $session_bus):"
 printf '%-36s %12s %14s %16s %14s\n' program "start-up ms" "memory 3 s kB" "idle CPU ms/10s" "wake-ups/s"
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window" "$sw" "$rw" "$(med idle_window)" "$(med wake_window)"
 printf '%-36s %12s %14s %16s %14s\n' "bare window + empty 100 ms timer" "$(med start_ticking)" "$(med rss_ticking)" \
@@ -239,17 +290,28 @@ printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window + one playbin" "$sp" "$rp
 printf '%-36s %12s %14s %16s %14s\n' "window + playbin, start-up sound" "$(med start_sound)" "$(med rss_sound)" \
   "$(med idle_sound)" "$(med wake_sound)"
 printf '%-36s %12s %14s %16s %14s\n' "lumetra (start-up sound ended)" "$sl" "$rl" "$(med idle_lumetra)" "$(med wake_lumetra)"
-printf '%-36s %12s %14s %16s %14s\n' "lumetra (a track played to its end)" "" "" "$(med idle_ended_lumetra)" "$(med wake_ended_lumetra)"
-if [[ -n $earlier ]]; then
-  printf '%-36s %12s %14s %16s %14s\n' "earlier build (start-up sound ended)" "$(med start_earlier)" "$(med rss_earlier)" \
-    "$(med idle_earlier)" "$(med wake_earlier)"
-  printf '%-36s %12s %14s %16s %14s\n' "earlier build (a track ended)" "" "" "$(med idle_ended_earlier)" "$(med wake_ended_earlier)"
-  echo "memory 3 s into a 20 s MP3, earlier build: $(med rss_playing_earlier) kB"
-fi
+for name in lumetra ${earlier:+earlier}; do
+  label=lumetra
+  [[ $name == earlier ]] && label="earlier build"
+  if [[ $name == earlier ]]; then
+    printf '%-36s %12s %14s %16s %14s\n' "earlier build (start-up sound ended)" "$(med start_earlier)" \
+      "$(med rss_earlier)" "$(med idle_earlier)" "$(med wake_earlier)"
+  fi
+  printf '%-36s %12s %14s %16s %14s\n' "$label (a track played to its end)" "" "" "$(med "idle_ended_$name")" \
+    "$(med "wake_ended_$name")"
+  printf '%-36s %12s %14s %16s %14s\n' "$label (a track paused mid-way)" "" "" "$(med "idle_paused_$name")" \
+    "$(med "wake_paused_$name")"
+  printf '%-36s %12s %14s %16s %14s\n' "$label (a track stopped)" "" "" "$(med "idle_stopped_$name")" \
+    "$(med "wake_stopped_$name")"
+done
+[[ -n $earlier ]] && echo "memory 3 s into a 20 s MP3, earlier build: $(med rss_playing_earlier) kB"
+echo "wake-ups by thread, last round: start-up sound ended: ${threads_lumetra:-none}"
+echo "  a track ended: ${threads_ended_lumetra:-none}"
+echo "  a track stopped: ${threads_stopped_lumetra:-none}"
 echo "start-up: lumetra $(ratio "$sl" "$sw") the bare window (goal 1.3x), $(ratio "$sl" "$sp") the playbin floor"
-echo "start-up: lumetra $(ratio "$sl" "$(med start_sound)") the window with a playbin opening the start-up sound"
+echo "start-up: lumetra $(ratio "$sl" "$(med start_sound)") the window with a playbin opening the start-up sound (goal 1.05x)"
 echo "memory 3 s after start: lumetra $(ratio "$rl" "$rp") the playbin floor (goal 1.2x)," \
-  "$(ratio "$rl" "$(med rss_sound)") the one that opened and played the start-up sound"
+  "$(ratio "$rl" "$(med rss_sound)") the one that opened and played the start-up sound (goal 1.1x)"
 pf=$(med rss_playing_floor) pl=$(med rss_playing_lumetra)
 echo "memory 3 s into a 20 s MP3: lumetra $pl kB, playbin floor $pf kB: $(ratio "$pl" "$pf") (goal 1.2x)"
 

@@ -2,6 +2,8 @@
 
 #include "recording.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
@@ -170,4 +172,17 @@ void ListeningDesk::tearDown()
         windowManager_.terminate();
         windowManager_.waitForFinished(5000);
     }
+}
+
+void ListeningDesk::makeCdFolder(const QString &root, const QString &tracks)
+{
+    QDir cd(root);
+    QVERIFY(cd.mkpath(QStringLiteral("player")) && cd.mkpath(QStringLiteral("Lumetra")));
+    QVERIFY(cd.mkpath(QStringLiteral("runtime")));
+    QFile::setPermissions(cd.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir source(tracks);
+    const QStringList names = source.entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    QCOMPARE(names.size(), 2);
+    for (const QString &name : names)
+        QVERIFY(QFile::copy(source.filePath(name), cd.filePath(QStringLiteral("Lumetra/") + name)));
 }

@@ -95,6 +95,11 @@ public:
     // into too, and the window manager; a failure is the current test's.
     void setUp(SoundRecording &recording);
     void tearDown();
+    // Makes a CD folder at `root` as a person's disc holds it: player/,
+    // Lumetra/ with the MP3s of `tracks` (two of them), and runtime/, a
+    // private runtime folder with no session bus in it. A failure is the
+    // current test's.
+    static void makeCdFolder(const QString &root, const QString &tracks);
 
 private:
     QProcess windowManager_;

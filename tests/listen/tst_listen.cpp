@@ -83,15 +83,7 @@ void ListenTest::initTestCase()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(root.isValid());
-    QDir cd(root.path());
-    QVERIFY(cd.mkpath(QStringLiteral("player")) && cd.mkpath(QStringLiteral("Lumetra")));
-    QVERIFY(cd.mkpath(QStringLiteral("runtime")));
-    QFile::setPermissions(cd.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QDir tracks(QStringLiteral(LUMETRA_TONE_TRACKS));
-    const QStringList names = tracks.entryList({QStringLiteral("*.mp3")}, QDir::Files);
-    QCOMPARE(names.size(), 2);
-    for (const QString &name : names)
-        QVERIFY(QFile::copy(tracks.filePath(name), cd.filePath(QStringLiteral("Lumetra/") + name)));
+    ListeningDesk::makeCdFolder(root.path(), QStringLiteral(LUMETRA_TONE_TRACKS));
 }
 
 void ListenTest::cleanupTestCase()
