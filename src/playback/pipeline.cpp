@@ -148,9 +148,9 @@ gchar *fileUri(const QByteArray &path, GError **error)
 // playsink (GStreamer 1.22) never frees the software volume element it
 // puts before a sink without a volume of its own: one element and its two
 // pads stay behind for every file opened, so memory grew with each choice
-// of a track and each transport command. The program never sets a volume,
-// and at its default the element passes the sound through unchanged: ask
-// for none. A sink with a volume of its own is used as before.
+// of a track and each transport command. Ask for none: the playback volume
+// is a volume element of the program's own in the audio sink's bin (see
+// Pipeline::build), which goes with the pipeline.
 void dropSoftwareVolume(GstElement *playbin)
 {
     GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
