@@ -84,6 +84,7 @@ private slots:
     void openUri();
     void burstOpensOnlyItsLastChoice();
     void readsOnlyWhatChanged();
+    void introspectionNamesEachInterfaceOnce();
     void takenNameGetsInstanceSuffix();
     void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
@@ -706,6 +707,25 @@ void MprisTest::readsOnlyWhatChanged()
                               5000);
     QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
     QCOMPARE(quietFor(500), 0);
+}
+
+// Tools that read the object's description (gdbus, d-feet, language
+// bindings) meet each interface once.
+void MprisTest::introspectionNamesEachInterfaceOnce()
+{
+    program->start();
+    startService();
+    QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                          QStringLiteral("Introspect"));
+    QDBusPendingReply<QString> reply = client.asyncCall(message);
+    QTRY_VERIFY(reply.isFinished());
+    QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+    const QString xml = reply.value();
+    for (const char *name : {"org.freedesktop.DBus.Properties", "org.mpris.MediaPlayer2",
+                             "org.mpris.MediaPlayer2.Player", "org.freedesktop.DBus.Introspectable"})
+        QVERIFY2(xml.count(QStringLiteral("<interface name=\"%1\">").arg(QLatin1String(name))) == 1, name);
+    QVERIFY(xml.contains(QLatin1String("<signal name=\"PropertiesChanged\">")));
 }
 
 void MprisTest::takenNameGetsInstanceSuffix()

@@ -122,6 +122,9 @@ private:
 class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Qt describes the standard interface itself (with PropertiesChanged);
+    // the object's description must not name it twice.
+    Q_CLASSINFO("D-Bus Introspection", "  <!-- org.freedesktop.DBus.Properties: see below -->\n")
 public:
     explicit MprisPropertiesAdaptor(QObject *parent);
 
