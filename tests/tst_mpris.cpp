@@ -5,6 +5,7 @@
 #include "app/mpris.h"
 #include "toolkit/dispatch.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -85,6 +87,7 @@ private slots:
     void burstOpensOnlyItsLastChoice();
     void readsOnlyWhatChanged();
     void introspectionNamesEachInterfaceOnce();
+    void errorBoxTakesTheCommandsAwayWhileOpen();
     void takenNameGetsInstanceSuffix();
     void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
@@ -726,6 +729,38 @@ void MprisTest::introspectionNamesEachInterfaceOnce()
                              "org.mpris.MediaPlayer2.Player", "org.freedesktop.DBus.Introspectable"})
         QVERIFY2(xml.count(QStringLiteral("<interface name=\"%1\">").arg(QLatin1String(name))) == 1, name);
     QVERIFY(xml.contains(QLatin1String("<signal name=\"PropertiesChanged\">")));
+}
+
+// While an error box is open nothing of the window can be used, and the
+// clients are told so; once it is closed they are told the commands are
+// back.
+void MprisTest::errorBoxTakesTheCommandsAwayWhileOpen()
+{
+    const QString path = program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-3s.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    QVERIFY(seen.value(QStringLiteral("CanPlay")).toBool() && seen.value(QStringLiteral("CanGoNext")).toBool());
+    QVERIFY(QFile::remove(path));
+    // The box runs a loop of its own: what the client knows is read from
+    // within it, before the box is closed.
+    auto box = closeNextBox(1500);
+    bool boxOpen = false;
+    QVariantMap whileOpen;
+    QTimer::singleShot(1000, [&] {
+        boxOpen = QApplication::activeModalWidget() != nullptr;
+        whileOpen = seen;
+    });
+    call(QStringLiteral("Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(box->shown, 5000);
+    QVERIFY(boxOpen);
+    QVERIFY(!QApplication::activeModalWidget());
+    for (const char *can : {"CanPlay", "CanPause", "CanGoNext"})
+        QVERIFY2(!whileOpen.value(QLatin1String(can)).toBool(), can);
+    for (const char *can : {"CanPlay", "CanPause", "CanGoNext"})
+        QTRY_VERIFY2(seen.value(QLatin1String(can)).toBool(), can);
 }
 
 void MprisTest::takenNameGetsInstanceSuffix()

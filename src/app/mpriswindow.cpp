@@ -70,16 +70,25 @@ std::optional<int> entryBefore(int selected)
     return std::nullopt;
 }
 
-// Reports the showing and hiding of the hot zones.
-class HotZoneWatcher : public QObject {
+// Reports the showing and hiding of the hot zones, and the main window
+// blocked by a message box and free again.
+class WindowWatcher : public QObject {
 public:
-    HotZoneWatcher(QObject *parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+    WindowWatcher(QObject *parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        switch (event->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::WindowBlocked:
+        case QEvent::WindowUnblocked:
             changed_();
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -163,9 +172,10 @@ static std::vector<TImage *> mprisHotZones()
 
 void watchMprisWindow(QObject *watcher, const std::function<void()> &changed)
 {
-    auto *hotZones = new HotZoneWatcher(watcher, changed);
+    auto *window = new WindowWatcher(watcher, changed);
     for (TImage *hotZone : mprisHotZones())
-        hotZone->installEventFilter(hotZones);
+        hotZone->installEventFilter(window);
+    Form1->installEventFilter(window);
     TListBox *list = Form1->ListBox1;
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, watcher, changed);
     QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, watcher, changed);

@@ -72,7 +72,8 @@ struct MprisEntry {
 MprisEntry mprisEntryOf(const QString &uri);
 
 // Notices changes of what the controls see: the hot zones shown and
-// hidden, the list's entries and its selection.
+// hidden, a message box opened over the main window and closed, the
+// list's entries and its selection.
 void watchMprisWindow(QObject *watcher, const std::function<void()> &changed);
 
 // The metadata map of a state; `serial` tells the opened tracks apart.
