@@ -11,7 +11,7 @@ namespace {
 
 QString &audioSinkDescription()
 {
-    static QString description = QStringLiteral("autoaudiosink");
+    static QString description; // empty: the desktop's output
     return description;
 }
 

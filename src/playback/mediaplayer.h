@@ -74,8 +74,8 @@ public:
     void Press(TMPBtnType button);
 
     // The audio sink used by pipelines made from now on, as a gst-launch
-    // description ("autoaudiosink" by default; tests use a silent
-    // real-time "fakesink sync=true").
+    // description; empty, the default, is the desktop's output (see
+    // audiooutput.h). Tests use a silent real-time "fakesink sync=true".
     static void setAudioSink(const QString &description);
     // Begins opening a file ahead, on a thread of its own, with the audio
     // sink set now: the first Open of that very file takes it over. What

@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include "audiooutput.h"
 #include "toolkit/filenames.h"
 
 #include <algorithm>
@@ -192,7 +193,8 @@ std::optional<Pipeline> Pipeline::build(const QString &path, const QString &audi
     // The volume goes before the sink, whichever sink it is, so that a
     // volume set by the desktop sounds alike everywhere; at 1 it passes
     // the sound through untouched.
-    const QByteArray sinkDescription = "volume name=playback-volume ! " + audioSink.toUtf8();
+    const QByteArray output = audioSink.isEmpty() ? desktopAudioOutput() : audioSink.toUtf8();
+    const QByteArray sinkDescription = "volume name=playback-volume ! " + output;
     ElementPtr sink = owned(gst_parse_bin_from_description(sinkDescription.constData(), TRUE, &rawError));
     const ErrorPtr sinkError(rawError);
     // The video sink is a fakesink so that a file with pictures never opens

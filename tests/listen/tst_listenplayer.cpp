@@ -6,6 +6,9 @@
 #include "playback/mediaplayer.h"
 #include "recording.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono;
@@ -36,6 +39,7 @@ private slots:
     void playIsHeardAtOnce();
     void volumeIsHeard_data();
     void volumeIsHeard();
+    void outputFollowsTheSoundServer();
 
 private:
     SoundRecording recording;
@@ -159,6 +163,55 @@ void ListenPlayerTest::volumeIsHeard()
     for (const double level : {set, next})
         QVERIFY2(qAbs(level / full - volume) < 0.05,
                  qPrintable(QStringLiteral("heard at %1 of full, set %2").arg(level / full).arg(volume)));
+}
+
+// With no sink named, the player plays into the desktop's sound server when
+// one answers. When none does and the machine has no sound device, the
+// track still plays, silently and in real time, with no error, and no other
+// kind of output was tried on the way (each stays loaded for good). A
+// server that answers again is used from the next file opened.
+void ListenPlayerTest::outputFollowsTheSoundServer()
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    QTemporaryDir nowhere;
+    QVERIFY(nowhere.isValid());
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(nowhere.filePath(QStringLiteral("native"))));
+    TMediaPlayer::setAudioSink(QString());
+    auto restore = qScopeGuard([&] {
+        qputenv("PULSE_SERVER", server);
+        TMediaPlayer::setAudioSink(QStringLiteral("pulsesink"));
+    });
+
+    TMediaPlayer player;
+    player.FileName = audioTrack;
+    player.Open();
+    QCOMPARE(player.Error(), 0);
+    const SteadyTime silent = steady_clock::now();
+    player.Play();
+    QCOMPARE(player.Error(), 0);
+    QTRY_VERIFY(player.Position() >= 500);
+    QCOMPARE(player.Mode(), TMPModes::mpPlaying);
+    QTRY_VERIFY(recording.recordedUntil() > silent + 1s);
+    QVERIFY(!recording.firstToneAfter(silent, 1500, silent + 1s));
+    const bool soundDevice = !QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcm*")}, QDir::System).isEmpty();
+    if (!soundDevice) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        for (const char *other : {"libgstjack", "libgstoss"})
+            QVERIFY2(!loaded.contains(other), other);
+    }
+    player.Close();
+
+    qputenv("PULSE_SERVER", server);
+    player.Open();
+    const SteadyTime click = steady_clock::now();
+    player.Play();
+    QCOMPARE(player.Error(), 0);
+    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
+    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, 1500, click + 1s);
+    QVERIFY2(heard, "1500 Hz not heard within 1 s once the server answers");
+    player.Close();
 }
 
 QTEST_MAIN(ListenPlayerTest)
