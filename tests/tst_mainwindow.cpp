@@ -30,6 +30,8 @@ private slots:
     void anchorsFollowClientHeight();
     void windowCaptionTitleAndFrame();
     void picturesAreDecoded();
+    void hiddenPicturesAreDrawnWhenShown_data();
+    void hiddenPicturesAreDrawnWhenShown();
     void litGlyphsLieOverUnlitGlyphs_data();
     void litGlyphsLieOverUnlitGlyphs();
     void pictureFailuresAreNamed_data();
@@ -178,6 +180,35 @@ void MainWindowTest::picturesAreDecoded()
     QCOMPARE(frame.size(), QSize(200, 5));
     QVERIFY(qGray(frame.pixel(100, 1)) > qGray(frame.pixel(100, 0)));
     QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
+}
+
+void MainWindowTest::hiddenPicturesAreDrawnWhenShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("logo lit") << "Image29" << "image29.jpg";
+    QTest::newRow("Pause lit") << "Image28" << "image28.jpg";
+    QTest::newRow("full mode toggle") << "Image25" << "image25.jpg";
+}
+
+// A picture hidden at start lets its pixels go; shown, it draws its
+// picture, and again after it has been hidden and shown once more.
+void MainWindowTest::hiddenPicturesAreDrawnWhenShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, picture);
+    program->start();
+    auto *element = Form1->findChild<TImage *>(name);
+    QVERIFY(element);
+    QVERIFY(element->isHidden());
+    const QImage expected = loadSkinPicture(picture).convertToFormat(QImage::Format_RGB32);
+    for (int round = 0; round < 2; ++round) {
+        element->show();
+        QCOMPARE(element->size(), expected.size());
+        QCOMPARE(element->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(element->Picture().convertToFormat(QImage::Format_RGB32), expected);
+        element->hide();
+    }
 }
 
 void MainWindowTest::litGlyphsLieOverUnlitGlyphs_data()

@@ -1,7 +1,6 @@
 #include "form2.h"
 
 #include "application.h"
-#include "toolkit/picture.h"
 
 #include <QCloseEvent>
 #include <QShortcut>
@@ -30,7 +29,7 @@ void TForm2::LoadDefinition()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->AutoSize = true;
     Image1->setGeometry(0, 0, 160, 80);
-    Image1->setPicture(loadSkinPicture(QStringLiteral("form2_image1.jpg")));
+    Image1->setSkinPicture(QStringLiteral("form2_image1.jpg"));
 
     Label1 = new TLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

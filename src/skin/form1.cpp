@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "form1_definition.h"
-#include "toolkit/picture.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -104,7 +103,7 @@ private:
         image->Stretch = def.stretch;
         if (def.picture) {
             image->resize(def.rect.size());
-            image->setPicture(loadSkinPicture(QString::fromLatin1(def.picture)));
+            image->setSkinPicture(QString::fromLatin1(def.picture));
         }
         return image;
     }

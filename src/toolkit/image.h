@@ -11,16 +11,23 @@ class TImage : public TControl {
 public:
     explicit TImage(QWidget *parent) : TControl(parent) {}
 
-    const QImage &Picture() const { return picture_; }
+    const QImage &Picture() const;
     void setPicture(const QImage &picture);
+    // An embedded skin picture (see picture.h), decoded at once so that a
+    // damaged one is reported here. While the element is hidden its pixels
+    // are let go; they are decoded again when they are next needed.
+    void setSkinPicture(const QString &name);
     // Natural size: the element takes its picture's size.
     bool AutoSize = false;
     // Scale the picture to the element's rectangle.
     bool Stretch = false;
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QImage picture_;
+    mutable QImage picture_;
+    QString skinName_;
 };
