@@ -2,10 +2,14 @@
 // before it is shown. Given a file, the playbin opens it and waits until it
 // is ready, as the player opens its start-up sound; given "play" as well, it
 // plays the file to its end and then stays halted there, as the player does.
+// Given "text" as well, the window draws one line in the track list's font:
+// what Qt's text stack (fontconfig, FreeType, HarfBuzz, the font file)
+// costs before the player shows a single element of its own.
 //
-// Usage: bench_floor_playbin [FILE [play]]
+// Usage: bench_floor_playbin [FILE [play [text]]]
 #include <QApplication>
 #include <QFileInfo>
+#include <QPainter>
 #include <QWidget>
 
 #include <gst/gst.h>
@@ -26,6 +30,18 @@ GstElement *makePlaybin(const char *path)
     return playbin;
 }
 
+class TextLine : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.drawText(QRect(10, 140, 300, 13), Qt::AlignLeft, QStringLiteral("01 Перший трек.mp3"));
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,7 +53,10 @@ int main(int argc, char **argv)
         return 1;
     if (argc > 2 && qstrcmp(argv[2], "play") == 0)
         gst_element_set_state(playbin, GST_STATE_PLAYING);
-    QWidget window;
+    const bool text = argc > 3 && qstrcmp(argv[3], "text") == 0;
+    TextLine textWindow;
+    QWidget bareWindow;
+    QWidget &window = text ? textWindow : bareWindow;
     window.setWindowTitle(QStringLiteral("floor playbin"));
     window.resize(329, 386);
     window.show();

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Start-up, memory and idle benchmark of the player next to two floors: a
+# Start-up, memory and idle benchmark of the player next to its floors: a
 # bare Qt 6 window (bench_floor_window; with "tick" it also runs an empty
-# 100 ms timer, the idle floor of the progress timer) and that window with one playbin
-# made before it is shown (bench_floor_playbin); a third, the window with a
-# playbin that opens the start-up sound before it is shown and then plays
-# it to its end, shows what GStreamer alone costs of what the player must
-# do before its window appears. All run interleaved, one
-# after the other in each round, on a virtual X server of its own with
-# openbox, so that a busy machine slows all of them alike. Prints each
-# figure's median over RUNS rounds (default 7, after one warm-up round) and
-# its ratio to the floor, then the cost of a progress tick (bench_tick).
+# 100 ms timer, the idle floor of the progress timer) and that window with
+# one playbin made before it is shown (bench_floor_playbin); a third, the
+# window with a playbin that opens the start-up sound before it is shown and
+# then plays it to its end, shows what GStreamer alone costs of what the
+# player must do before its window appears; a fourth, that window drawing
+# one line of text in the track list's font, shows what Qt's text stack
+# alone costs. All run interleaved, one after the other in each round, on a
+# virtual X server of its own with openbox, so that a busy machine slows all
+# of them alike. Prints each figure's median over RUNS rounds (default 7,
+# after one warm-up round) and its ratio to the floor, then the cost of a
+# progress tick (bench_tick).
 #
 #   start-up   exec to the mapping of the first window (bench_mapwait sees
 #              the X server's MapNotify; nothing polls)
@@ -210,12 +212,13 @@ record() { figures[$1]+="$2 "; } # NAME VALUE
 # One round: each program started, measured and closed in turn.
 round() {
   local name
-  for name in window ticking playbin sound lumetra ${earlier:+earlier}; do
+  for name in window ticking playbin sound text lumetra ${earlier:+earlier}; do
     case $name in
       window) start "$tmp/short/player" "$floor_window" ;;
       ticking) start "$tmp/short/player" "$floor_window" tick ;;
       playbin) start "$tmp/short/player" "$floor_playbin" ;;
       sound) start "$tmp/short/player" "$floor_playbin" "$startup_sound" play ;;
+      text) start "$tmp/short/player" "$floor_playbin" "$startup_sound" play text ;;
       lumetra) start "$tmp/short/player" "$lumetra" ;;
       earlier) start "$tmp/short/player" "$earlier" ;;
     esac
@@ -289,6 +292,8 @@ printf '%-36s %12s %14s %16s %14s\n' "bare window + empty 100 ms timer" "$(med s
 printf '%-36s %12s %14s %16s %14s\n' "bare Qt 6 window + one playbin" "$sp" "$rp" "$(med idle_playbin)" "$(med wake_playbin)"
 printf '%-36s %12s %14s %16s %14s\n' "window + playbin, start-up sound" "$(med start_sound)" "$(med rss_sound)" \
   "$(med idle_sound)" "$(med wake_sound)"
+printf '%-36s %12s %14s %16s %14s\n' "  the same + one line of text" "$(med start_text)" "$(med rss_text)" \
+  "$(med idle_text)" "$(med wake_text)"
 printf '%-36s %12s %14s %16s %14s\n' "lumetra (start-up sound ended)" "$sl" "$rl" "$(med idle_lumetra)" "$(med wake_lumetra)"
 for name in lumetra ${earlier:+earlier}; do
   label=lumetra
@@ -311,7 +316,9 @@ echo "  a track stopped: ${threads_stopped_lumetra:-none}"
 echo "start-up: lumetra $(ratio "$sl" "$sw") the bare window (goal 1.3x), $(ratio "$sl" "$sp") the playbin floor"
 echo "start-up: lumetra $(ratio "$sl" "$(med start_sound)") the window with a playbin opening the start-up sound (goal 1.05x)"
 echo "memory 3 s after start: lumetra $(ratio "$rl" "$rp") the playbin floor (goal 1.2x)," \
-  "$(ratio "$rl" "$(med rss_sound)") the one that opened and played the start-up sound (goal 1.1x)"
+  "$(ratio "$rl" "$(med rss_sound)") the one that opened and played the start-up sound (goal 1.1x)," \
+  "$(ratio "$rl" "$(med rss_text)") that one drawing a line of text"
+[[ -n $earlier ]] && echo "memory 3 s after start: earlier build $(ratio "$(med rss_earlier)" "$(med rss_sound)") the start-up sound floor"
 pf=$(med rss_playing_floor) pl=$(med rss_playing_lumetra)
 echo "memory 3 s into a 20 s MP3: lumetra $pl kB, playbin floor $pf kB: $(ratio "$pl" "$pf") (goal 1.2x)"
 
