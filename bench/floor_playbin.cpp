@@ -14,6 +14,8 @@
 
 #include <gst/gst.h>
 
+#include <memory>
+
 namespace {
 
 GstElement *makePlaybin(const char *path)
@@ -54,12 +56,10 @@ int main(int argc, char **argv)
     if (argc > 2 && qstrcmp(argv[2], "play") == 0)
         gst_element_set_state(playbin, GST_STATE_PLAYING);
     const bool text = argc > 3 && qstrcmp(argv[3], "text") == 0;
-    TextLine textWindow;
-    QWidget bareWindow;
-    QWidget &window = text ? textWindow : bareWindow;
-    window.setWindowTitle(QStringLiteral("floor playbin"));
-    window.resize(329, 386);
-    window.show();
+    const std::unique_ptr<QWidget> window = text ? std::make_unique<TextLine>() : std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("floor playbin"));
+    window->resize(329, 386);
+    window->show();
     const int code = app.exec();
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
