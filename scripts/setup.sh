@@ -32,8 +32,11 @@ packages=(
   # compositor for the XWayland check
   shellcheck xorriso weston
   # Qt's Wayland plugin, so that the XWayland check meets the native client
-  # that a Wayland desktop would otherwise get
+  # that a Wayland desktop would otherwise get (and the disc carries it)
   qt6-wayland
+  # the disc's own player folder: RUNPATHs set relative to the folder; the
+  # image mounted as a desktop mounts it, and a minimal Debian to run it in
+  patchelf fuseiso mmdebstrap
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -3,13 +3,19 @@
 #
 #   tools/make-cd.sh TRACKS_DIR OUT.iso [LABEL]
 #
-# The disc holds player/ (where the player is started, so that its
-# ../Lumetra/ is the disc's), Lumetra/ with the MP3 files of TRACKS_DIR,
-# a README.txt and autorun.sh, which desktops offer to run when the disc is
-# inserted. The image is ISO 9660 with Rock Ridge (the names exactly as
-# given, and autorun.sh executable, on Linux) and Joliet (the same names on
-# Windows). LABEL is the volume name, under which desktops mount the disc;
-# LUMETRA unless given. Needs xorriso.
+# The disc holds player/, the player with everything it needs to run on a
+# Linux desktop where nothing is installed (tools/make-player-folder.sh),
+# where it is started so that its ../Lumetra/ is the disc's; Lumetra/ with
+# the MP3 files of TRACKS_DIR; a README.txt and autorun.sh, which desktops
+# offer to run when the disc is inserted. The image is ISO 9660 with Rock
+# Ridge (the names exactly as given, and the programs executable, on Linux)
+# and Joliet (the same names on Windows); player/ is compressed (zisofs,
+# which Linux reads transparently). LABEL is the volume name, under which
+# desktops mount the disc; LUMETRA unless given. Needs xorriso.
+#
+# player/ is the build tree's: PLAYER_DIR names a folder laid out already;
+# otherwise the CMake target player_folder makes it in BUILD_DIR (build/
+# of the source tree unless set), which must be configured.
 set -eu
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -20,10 +26,19 @@ tracks=$1 out=$2 label=${3:-LUMETRA}
 here=$(cd -- "$(dirname -- "$0")" && pwd)
 command -v xorriso >/dev/null 2>&1 || { echo "$0: xorriso not found" >&2; exit 1; }
 [ -d "$tracks" ] || { echo "$0: $tracks is not a folder" >&2; exit 1; }
+if [ -z "${PLAYER_DIR:-}" ]; then
+    build=${BUILD_DIR:-$here/../build}
+    [ -f "$build/CMakeCache.txt" ] || { echo "$0: no build in $build: run scripts/build.sh first" >&2; exit 1; }
+    cmake --build "$build" --target player_folder >&2 || { echo "$0: the player folder could not be made" >&2; exit 1; }
+    PLAYER_DIR=$build/player
+fi
+[ -x "$PLAYER_DIR/bin/lumetra" ] || { echo "$0: no player in $PLAYER_DIR" >&2; exit 1; }
 
+mkdir -p -- "$(dirname -- "$out")"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir "$stage/player" "$stage/Lumetra"
+cp -R -- "$PLAYER_DIR" "$stage/player"
+mkdir "$stage/Lumetra"
 found=0
 for track in "$tracks"/*.[mM][pP]3; do
     [ -f "$track" ] || continue
@@ -37,6 +52,10 @@ chmod 0755 "$stage/autorun.sh"
 
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
+# The player's files are compressed, each in blocks that are read as
+# needed, and they come first on the disc, in the order they are read at
+# start-up, so that a drive reads them with few seeks.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
-    -V "$label" -o "$out" "$stage"
+    -V "$label" -o "$out" "$stage" -- \
+    -set_filter_r --zisofs /player -- >&2
 echo "$out: $found tracks, volume $label"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The disc image made by tools/make-cd.sh from the demo tracks: read back
 # with xorriso, both its Rock Ridge tree (Linux) and its Joliet tree
-# (Windows) hold every name exactly as given, autorun.sh is executable and
-# player/ is a folder. Then autorun.sh, taken off the image, starts the
-# player in the disc's player/ folder, or says that it is not installed.
+# (Windows) hold every name exactly as given, autorun.sh and the player are
+# executable, and the player's files are compressed. Then autorun.sh, taken
+# off the image, where the disc's player cannot run: it names the glibc
+# needed, or the noexec mount, and starts an installed player instead when
+# there is one. (tst_discplayer runs the disc's player itself.)
 #
-# Usage: image_test.sh SOURCE_DIR
+# Usage: image_test.sh SOURCE_DIR PLAYER_DIR
 set -uo pipefail
 
-source_dir=${1:?usage: image_test.sh SOURCE_DIR}
+source_dir=${1:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
+player_dir=${2:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
 
 log() { printf '[image] %s\n' "$*"; }
 fail() { printf '[image] FAIL: %s\n' "$*"; exit 1; }
@@ -20,7 +23,7 @@ trap 'chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT
 export LC_ALL=C.UTF-8
 
 sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null || fail "could not make the demo tracks"
-sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" || fail "make-cd.sh failed"
+PLAYER_DIR=$player_dir sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" || fail "make-cd.sh failed"
 
 expected=(/ /Lumetra /README.txt /autorun.sh /player)
 while IFS= read -r -d '' track; do
@@ -29,9 +32,10 @@ done < <(find "$tmp/tracks" -name '*.mp3' -print0)
 ((${#expected[@]} > 5)) || fail "no demo tracks made"
 mapfile -t expected < <(printf '%s\n' "${expected[@]}" | sort)
 
-# The names in the image as read with xorriso's -read_fs MODE, one a line.
+# The names in the image as read with xorriso's -read_fs MODE, one a line;
+# the player's own files are checked below.
 names() {
-  xorriso -read_fs "$1" -indev "$tmp/cd.iso" -find / 2>/dev/null | sed "s/^'//; s/'\$//" | sort
+  xorriso -read_fs "$1" -indev "$tmp/cd.iso" -find / 2>/dev/null | sed "s/^'//; s/'\$//" | grep -v '^/player/' | sort
 }
 for tree in "any:Rock Ridge" "norock:Joliet"; do
   mapfile -t found < <(names "${tree%%:*}")
@@ -44,24 +48,57 @@ done
 modes=$(xorriso -indev "$tmp/cd.iso" -find / -exec lsdl 2>/dev/null | awk '{ print $1, $NF }')
 grep -qx "d[-r]..[-r]..[-r].. '/player'" <<<"$modes" || fail "player/ is not a readable folder: $modes"
 grep -qx -- "-r.xr.xr.x '/autorun.sh'" <<<"$modes" || fail "autorun.sh is not executable for all: $modes"
+grep -qx -- "-r.xr.xr.x '/player/bin/lumetra'" <<<"$modes" || fail "the player is not executable for all"
+grep -qx -- "-r.xr.xr.x '/player/libexec/gst-plugin-scanner'" <<<"$modes" || fail "the plugin scanner is not executable"
+streams=$(xorriso -indev "$tmp/cd.iso" -find /player/lib -exec show_stream 2>/dev/null)
+grep -q "'/player/lib/libQt6Core.so.6' < --zisofs-decode" <<<"$streams" || fail "the player's libraries are not compressed"
 xorriso -indev "$tmp/cd.iso" -pvd_info 2>/dev/null | grep -q '^Volume Id *: LUMETRA$' || fail "volume is not named LUMETRA"
 log "autorun.sh executable, player/ a folder, volume LUMETRA"
 
-# autorun.sh as a desktop runs it from the disc: with a player on the PATH
-# (a stand-in that prints its current directory), and without one.
+# autorun.sh where the disc's player cannot run, taken off the image. The
+# player is a stand-in; the disc says which glibc it needs in player/GLIBC.
 xorriso -osirrox on -indev "$tmp/cd.iso" -extract / "$tmp/disc" >/dev/null 2>&1 || fail "could not extract the image"
-mkdir "$tmp/path"
-ln -s "$(command -v dirname)" "$tmp/path/dirname"
-printf '#!/bin/sh\npwd -P\n' >"$tmp/path/lumetra"
-chmod +x "$tmp/path/lumetra"
-output=$(cd / && PATH=$tmp/path "$tmp/disc/autorun.sh" 2>&1)
-[[ $output == "$(realpath "$tmp/disc/player")" ]] || fail "autorun.sh started the player in \"$output\""
-log "autorun.sh starts the player in the disc's player/ folder"
+chmod -R u+w "$tmp/disc"
+# shellcheck disable=SC2016 # expanded by the stand-in
+printf '#!/bin/sh\necho "disc player in $(pwd -P)"\n' >"$tmp/disc/player/bin/lumetra"
+output=$(cd / && "$tmp/disc/autorun.sh" 2>&1)
+[[ $output == "disc player in $(realpath "$tmp/disc/player")" ]] || fail "autorun.sh did not start the disc's player in player/: \"$output\""
+log "autorun.sh starts the disc's player in the disc's player/ folder"
 
-rm "$tmp/path/lumetra"
+mkdir "$tmp/path"
+for tool in dirname cat getconf sort head awk mkdir mktemp rm id chmod; do
+  ln -s "$(command -v "$tool")" "$tmp/path/$tool"
+done
+echo 99.1 >"$tmp/disc/player/GLIBC"
 output=$(cd / && PATH=$tmp/path "$tmp/disc/autorun.sh" 2>&1)
 code=$?
-((code != 0)) || fail "autorun.sh without a player ended with exit code 0"
-[[ $output == *"install the lumetra package"* ]] || fail "autorun.sh without a player said \"$output\""
-log "autorun.sh without a player says so (exit code $code)"
+((code != 0)) || fail "autorun.sh with too old a glibc ended with exit code 0"
+[[ $output == *"needs the GNU C library (glibc) 99.1 or newer; this system has $(getconf GNU_LIBC_VERSION | cut -d' ' -f2)"* ]] \
+  || fail "autorun.sh with too old a glibc said \"$output\""
+log "too old a glibc: autorun.sh names the version needed (exit code $code)"
+
+# shellcheck disable=SC2016 # expanded by the stand-in
+printf '#!/bin/sh\necho "installed player in $(pwd -P)"\n' >"$tmp/path/lumetra"
+chmod +x "$tmp/path/lumetra"
+output=$(cd / && PATH=$tmp/path "$tmp/disc/autorun.sh" 2>&1)
+[[ $output == "installed player in $(realpath "$tmp/disc/player")" ]] || fail "autorun.sh did not fall back to the installed player: \"$output\""
+log "too old a glibc: autorun.sh starts the installed player in player/ instead"
+rm "$tmp/path/lumetra"
+echo 2.36 >"$tmp/disc/player/GLIBC"
+
+# A disc mounted noexec, run as "sh autorun.sh": a mount of our own, where
+# this machine lets us make one.
+if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
+  mkdir "$tmp/noexec"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  output=$(unshare -m -- /bin/sh -c \
+    'mount -t tmpfs -o noexec tmpfs "$1" && cp -R "$2/." "$1/" && cd / && PATH=$3 /bin/sh "$1/autorun.sh"' \
+    noexec "$tmp/noexec" "$tmp/disc" "$tmp/path" 2>&1)
+  code=$?
+  ((code != 0)) || fail "autorun.sh on a noexec mount ended with exit code 0"
+  [[ $output == *"The disc is mounted noexec"* ]] || fail "autorun.sh on a noexec mount said \"$output\""
+  log "a noexec mount: autorun.sh says so (exit code $code)"
+else
+  log "no noexec case: making a mount needs root and mount namespaces"
+fi
 log "PASS"

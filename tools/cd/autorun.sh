@@ -1,20 +1,129 @@
 #!/bin/sh
 # Desktops offer to run this when the Lumetra CD is inserted (the
 # freedesktop convention for the autostart of removable media). It starts
-# the installed player in the disc's player/ folder, from where the player
-# finds the tracks in ../Lumetra/. Without the player installed it says so.
-disc=$(cd -- "$(dirname -- "$0")" && pwd) || exit 1
+# the player that the disc carries, in the disc's player/ folder, from where
+# the player finds the tracks in ../Lumetra/. Nothing is installed and
+# nothing is written on the disc; caches go to the user's cache folder, or
+# to a private folder under /tmp where home cannot be written. Where the
+# disc's player cannot run here, it says why (and starts an installed
+# player instead when there is one).
+disc=$(cd -- "$(dirname -- "$0")" && pwd -P) || exit 1
+player=$disc/player
 
-if command -v lumetra >/dev/null 2>&1; then
-    cd -- "$disc/player" || exit 1
-    exec lumetra
+# Tells the person at the desktop, whatever this machine has to show it,
+# and on the terminal.
+tell() {
+    printf '%s\n' "$1" >&2
+    if command -v notify-send >/dev/null 2>&1; then
+        notify-send --icon=media-optical Lumetra "$1" 2>/dev/null && return
+    fi
+    if command -v zenity >/dev/null 2>&1; then
+        zenity --error --title=Lumetra --no-markup --text="$1" 2>/dev/null && return
+    fi
+    if command -v kdialog >/dev/null 2>&1; then
+        kdialog --title Lumetra --error "$1" 2>/dev/null && return
+    fi
+    if command -v xmessage >/dev/null 2>&1; then
+        xmessage -center -title Lumetra "$1" 2>/dev/null
+    fi
+}
+
+# The installed player, where the disc's cannot run.
+installed_or() {
+    if command -v lumetra >/dev/null 2>&1; then
+        cd -- "$player" && exec lumetra
+    fi
+    tell "$1"
+    exit 1
+}
+
+# Whether version $1 is older than version $2 (numbers separated by dots).
+older() {
+    [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n -k3,3n | head -n1)" = "$1" ]
+}
+
+# The options of the mount that holds the folder $1 (a physical path), as
+# /proc/self/mountinfo gives them; its mount points escape blanks, tabs,
+# newlines and backslashes in octal.
+mount_options() {
+    awk -v path="$1" '
+        function unescape(s) {
+            gsub(/\\040/, " ", s); gsub(/\\011/, "\t", s); gsub(/\\012/, "\n", s); gsub(/\\134/, "\\", s)
+            return s
+        }
+        {
+            point = unescape($5)
+            if ((point == "/" || path == point || index(path, point "/") == 1) && length(point) >= longest) {
+                longest = length(point); options = $6
+            }
+        }
+        END { print options }' /proc/self/mountinfo 2>/dev/null
+}
+
+# Whether the folder $1 can be written: made if missing, and a file made
+# in it (a read-only mount looks writable to root).
+writable() {
+    mkdir -p -- "$1" 2>/dev/null || return 1
+    probe=$(mktemp "$1/.lumetra.XXXXXX" 2>/dev/null) || return 1
+    rm -f -- "$probe"
+}
+
+# The user's cache folder, or a private one under /tmp: ours alone (not a
+# link, not another user's), or a fresh one when that name is taken.
+cache_folder() {
+    case ${XDG_CACHE_HOME:-} in
+        /*) cache=$XDG_CACHE_HOME ;;
+        *) cache=${HOME:+$HOME/.cache} ;;
+    esac
+    if [ -n "$cache" ] && writable "$cache"; then
+        printf '%s\n' "$cache"
+        return
+    fi
+    private=${TMPDIR:-/tmp}/lumetra-cache-$(id -u)
+    mkdir -m 0700 -- "$private" 2>/dev/null
+    if [ -d "$private" ] && [ ! -L "$private" ] && [ -O "$private" ] && chmod 0700 -- "$private" && writable "$private"; then
+        printf '%s\n' "$private"
+        return
+    fi
+    private=$(mktemp -d "${TMPDIR:-/tmp}/lumetra-cache.XXXXXX" 2>/dev/null) || return 1
+    printf '%s\n' "$private"
+}
+
+floor=$(cat -- "$player/GLIBC" 2>/dev/null) || floor=2.36
+glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null) && glibc=${glibc#glibc }
+if [ -z "$glibc" ] || older "$glibc" "$floor"; then
+    installed_or "Програвач Lumetra з диска потребує бібліотеки GNU C (glibc) версії $floor або новішої; у цій системі ${glibc:-її немає}. Оновіть систему або слухайте файли з теки Lumetra будь-яким програвачем MP3.
+The Lumetra player on this disc needs the GNU C library (glibc) $floor or newer; this system has ${glibc:-none}. Update the system, or play the files in the Lumetra folder with any MP3 player."
 fi
 
-title='Lumetra'
-message='Програвач Lumetra не встановлено. Встановіть пакет lumetra, щоб слухати цей диск.
-The Lumetra player is not installed: install the lumetra package to play this disc.'
-printf '%s\n' "$message" >&2
-if command -v notify-send >/dev/null 2>&1; then
-    notify-send --icon=media-optical "$title" "$message" 2>/dev/null
+case ,$(mount_options "$player"), in
+    *,noexec,*)
+        installed_or "Диск змонтовано з параметром noexec, тому програвач Lumetra з нього не запускається. Змонтуйте диск наново без noexec (наприклад, «udisksctl unmount» і «udisksctl mount» або через файловий менеджер) і запустіть autorun.sh ще раз.
+The disc is mounted noexec, so the Lumetra player on it cannot run. Mount the disc again without noexec (for example with udisksctl unmount and udisksctl mount, or from the file manager) and run autorun.sh again." ;;
+esac
+
+[ -f "$player/bin/lumetra" ] || installed_or "На цьому диску немає програвача Lumetra.
+This disc carries no Lumetra player."
+
+# Nothing of the host's Qt or GStreamer: their plugins and libraries stay
+# out, and the registry and font cache are the disc player's own.
+unset LD_LIBRARY_PATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH \
+    GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GST_PLUGIN_SCANNER GST_REGISTRY \
+    FONTCONFIG_PATH FONTCONFIG_SYSFROOT
+# Relative to player/, the player's current directory: a list of absolute
+# paths would split at a ':' in the mount path. It also keeps the registry
+# valid wherever the disc is mounted next time.
+export GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0
+export GST_PLUGIN_SCANNER_1_0="$player/libexec/gst-plugin-scanner"
+export FONTCONFIG_FILE="$player/etc/fonts/fonts.conf"
+if cache=$(cache_folder); then
+    export XDG_CACHE_HOME="$cache"
+    mkdir -p -- "$cache/lumetra" 2>/dev/null
+    export GST_REGISTRY_1_0="$cache/lumetra/gstreamer-1.0-registry.bin"
+else
+    # No cache anywhere: GStreamer scans its plugins at every start.
+    export GST_REGISTRY_1_0=/nonexistent/lumetra-registry.bin
 fi
-exit 1
+
+cd -- "$player" || exit 1
+exec ./bin/lumetra

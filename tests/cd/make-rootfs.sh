@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A minimal root file system of a Debian release, with nothing of the
+# player's stack (no Qt, no GStreamer, no fonts, no X libraries): where the
+# disc's player must run as it is. Made once with mmdebstrap and kept in
+# the build tree between runs.
+#
+#   make-rootfs.sh FOLDER [RELEASE]     RELEASE: bookworm unless given
+#
+# Exits 77 (skipped) where this machine cannot make or enter one: not root,
+# no mount namespaces, or no mmdebstrap (scripts/setup.sh installs it).
+set -uo pipefail
+
+readonly SKIPPED=77
+folder=${1:?usage: make-rootfs.sh FOLDER [RELEASE]}
+release=${2:-bookworm}
+
+log() { printf '[rootfs] %s\n' "$*"; }
+
+if [[ $(id -u) -ne 0 ]]; then
+  log "SKIP: needs root to enter a root file system"
+  exit $SKIPPED
+fi
+if ! unshare -m true 2>/dev/null; then
+  log "SKIP: no mount namespaces here"
+  exit $SKIPPED
+fi
+command -v mmdebstrap >/dev/null || { log "FAIL: mmdebstrap is missing: run scripts/setup.sh"; exit 1; }
+
+root=$folder/$release
+if [[ -f $root/etc/debian_version && -x $root/bin/sh ]]; then
+  log "$root is there already (Debian $(cat "$root/etc/debian_version"))"
+  exit 0
+fi
+rm -rf "$root" "$root.part"
+mkdir -p "$folder"
+log "making a minimal $release in $root"
+mmdebstrap --quiet --variant=minbase "$release" "$root.part" || { log "FAIL: mmdebstrap failed"; exit 1; }
+mv "$root.part" "$root"
+log "$root: Debian $(cat "$root/etc/debian_version"), $(du -sh "$root" | cut -f1)"
