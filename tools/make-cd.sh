@@ -37,7 +37,7 @@ fi
 mkdir -p -- "$(dirname -- "$out")"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp -R -- "$PLAYER_DIR" "$stage/player"
+cp -Rp -- "$PLAYER_DIR" "$stage/player"
 mkdir "$stage/Lumetra"
 found=0
 for track in "$tracks"/*.[mM][pP]3; do

@@ -8,6 +8,7 @@
 #   OUT_DIR/bin/lumetra, bin/qt.conf      the program; Qt's plugins at ../plugins
 #   OUT_DIR/lib/                          every library it loads but glibc's own
 #   OUT_DIR/lib/gstreamer-1.0/            the GStreamer plugins it uses, and no other
+#   OUT_DIR/lib/gstreamer-registry.bin    their registry
 #   OUT_DIR/libexec/gst-plugin-scanner
 #   OUT_DIR/plugins/                      Qt: X11 and Wayland, the icon reader, compose keys
 #   OUT_DIR/share/lumetra/startup.wav
@@ -240,6 +241,19 @@ for plugin in "${GST_PLUGINS[@]}"; do
     || fail "GStreamer plugin $plugin does not load from the folder: $(cat "$registry/err")"
 done
 log "all ${#GST_PLUGINS[@]} GStreamer plugins load from the folder"
+
+# The plugin registry, made here once: the disc never changes, so the
+# player reads it as it is and never scans its plugins (which would read
+# every plugin and its libraries from a slow disc at the first start). The
+# plugins are named relative to player/, the player's current directory,
+# so the registry holds wherever the disc is mounted.
+(cd "$out" && env -u GST_PLUGIN_PATH -u GST_PLUGIN_PATH_1_0 \
+  GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0 GST_PLUGIN_SCANNER_1_0="$out/libexec/gst-plugin-scanner" \
+  GST_REGISTRY_1_0="$out/lib/gstreamer-registry.bin" gst-inspect-1.0 >/dev/null 2>"$registry/err") \
+  || fail "the plugin registry could not be made: $(cat "$registry/err")"
+strings "$out/lib/gstreamer-registry.bin" | grep -q '^lib/gstreamer-1.0/libgstpulseaudio.so$' \
+  || fail "the plugin registry does not name the plugins relative to the folder"
+chmod 0644 "$out/lib/gstreamer-registry.bin"
 # Written last: the build takes the folder as made only when this is there.
 echo "$GLIBC_FLOOR" >"$out/GLIBC"
 log "$out: $(du -sh "$out" | cut -f1)"

@@ -15,6 +15,7 @@
 #include "recording.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -249,8 +250,9 @@ void DiscPlayerTest::playsWhereNothingIsInstalled()
 }
 
 // Started on this machine, which has its own Qt and GStreamer: every
-// library it maps comes from the disc but glibc's, and its plugin registry
-// and font cache are its own, in the cache folder it is given.
+// library it maps comes from the disc but glibc's, its plugin registry is
+// the disc's, and its font cache is its own, in the cache folder it is
+// given.
 void DiscPlayerTest::mapsNothingOfTheMachine()
 {
     const QString cache = work.filePath(QStringLiteral("cache"));
@@ -269,7 +271,14 @@ void DiscPlayerTest::mapsNothingOfTheMachine()
     QVERIFY2(foreign.isEmpty(), qPrintable(QStringLiteral("maps the machine's %1").arg(foreign.join(QStringLiteral(", ")))));
     QVERIFY2(libraries.contains(discMount + QStringLiteral("/player/lib/gstreamer-1.0/libgstpulseaudio.so")),
              "the disc's sound server plugin is not loaded");
-    QVERIFY(QFile::exists(cache + QStringLiteral("/lumetra/gstreamer-1.0-registry.bin")));
+    // The plugin registry is the disc's, only read: nothing of GStreamer's
+    // is written to the cache.
+    QDirIterator written(cache, QDir::Files, QDirIterator::Subdirectories);
+    while (written.hasNext()) {
+        const QString file = written.next();
+        QVERIFY2(!file.contains(QLatin1String("gstreamer")) && !file.contains(QLatin1String("registry")),
+                 qPrintable(QStringLiteral("wrote %1").arg(file)));
+    }
     for (const QString &fontCache : mappedFiles(program.pid(), QStringLiteral("\\.cache-[0-9]+$")))
         QVERIFY2(fontCache.startsWith(cache + QLatin1Char('/')), qPrintable(QStringLiteral("maps the font cache %1").arg(fontCache)));
     closeAndExpectExit();

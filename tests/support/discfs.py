@@ -12,14 +12,22 @@ names how a file misbehaves:
   seconds, as a drive that has spun down does;
 - eio_after: every read that reaches past that byte fails with EIO, as a
   scratch does; with eio_until, only reads that reach into the bytes from
-  eio_after up to eio_until fail (a scratch in the middle).
+  eio_after up to eio_until fail (a scratch in the middle);
+- rate and seek: the file is read as a drive reads it, one read at a time,
+  at `rate` bytes a second, and a read that does not start where the last
+  one ended first waits `seek` seconds ({"rate": 3600000, "seek": 0.08} is
+  a 24x CD drive);
+- log: each read is appended to that file as "OFFSET SIZE" (bytes).
 
 Every read opens the backing file by its name again, so a file removed
 from the backing folder while it is open fails its next read with EIO, as
 a disc taken out of the drive does.
 
-Usage: discfs.py BACKING MOUNTPOINT  (runs in the foreground until it is
-ended by a signal; unmount with fusermount -u MOUNTPOINT).
+Usage: discfs.py [--cached] BACKING MOUNTPOINT  (runs in the foreground
+until it is ended by a signal; unmount with fusermount -u MOUNTPOINT).
+Nothing is cached by the kernel, since tests replace files between their
+cases, unless --cached: then the kernel keeps what was read and reads
+ahead, as it does for a real drive (a disc image read through it).
 """
 
 import errno
@@ -41,6 +49,9 @@ class Disc(fusepy.Operations):
         self.lock = threading.Lock()
         self.handles = {}
         self.next_handle = 1
+        # The drive's head: one read at a time, and where the last one ended.
+        self.drive = threading.Lock()
+        self.head = None
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -103,6 +114,12 @@ class Disc(fusepy.Operations):
         if bad is not None and offset + size > int(bad) and (
                 good_again is None or offset < int(good_again)):
             raise fusepy.FuseOSError(errno.EIO)
+        if rules.get("log"):
+            with open(rules["log"], "a", encoding="utf-8") as log:
+                log.write(f"{offset} {size}\n")
+        if rules.get("rate"):
+            with self.drive:
+                self._spin(offset, size, float(rules["rate"]), float(rules.get("seek", 0)))
         try:
             with open(self._path(path), "rb") as f:
                 f.seek(offset)
@@ -110,13 +127,24 @@ class Disc(fusepy.Operations):
         except OSError:
             raise fusepy.FuseOSError(errno.EIO)
 
+    def _spin(self, offset, size, rate, seek):
+        """Takes as long as the drive takes to read there; holds the drive."""
+        wait = size / rate
+        if self.head != offset:
+            wait += seek
+        self.head = offset + size
+        time.sleep(wait)
+
 
 def main():
-    if len(sys.argv) != 3:
+    arguments = sys.argv[1:]
+    cached = arguments[:1] == ["--cached"]
+    if cached:
+        arguments = arguments[1:]
+    if len(arguments) != 2:
         sys.exit(__doc__)
-    # Nothing cached by the kernel: a test replaces files between its cases.
-    fusepy.FUSE(Disc(sys.argv[1]), sys.argv[2], foreground=True, ro=True,
-                direct_io=True, nothreads=False, attr_timeout=0,
+    fusepy.FUSE(Disc(arguments[0]), arguments[1], foreground=True, ro=True,
+                direct_io=not cached, nothreads=False, attr_timeout=0,
                 entry_timeout=0, negative_timeout=0)
 
 

@@ -3,11 +3,17 @@
 # freedesktop convention for the autostart of removable media). It starts
 # the player that the disc carries, in the disc's player/ folder, from where
 # the player finds the tracks in ../Lumetra/. Nothing is installed and
-# nothing is written on the disc; caches go to the user's cache folder, or
-# to a private folder under /tmp where home cannot be written. Where the
+# nothing is written on the disc; the font cache goes to the user's cache
+# folder, or to a private folder under /tmp where home cannot be written. Where the
 # disc's player cannot run here, it says why (and starts an installed
 # player instead when there is one).
-disc=$(cd -- "$(dirname -- "$0")" && pwd -P) || exit 1
+# Few programs run before the player: each costs a few milliseconds of the
+# start, more from a disc.
+case $0 in
+    */*) disc=${0%/*} ;;
+    *) disc=. ;;
+esac
+disc=$(cd -P -- "$disc" && pwd) || exit 1
 player=$disc/player
 
 # Tells the person at the desktop, whatever this machine has to show it,
@@ -60,12 +66,10 @@ mount_options() {
         END { print options }' /proc/self/mountinfo 2>/dev/null
 }
 
-# Whether the folder $1 can be written: made if missing, and a file made
-# in it (a read-only mount looks writable to root).
+# Whether the folder $1 can be written, made if missing.
 writable() {
-    mkdir -p -- "$1" 2>/dev/null || return 1
-    probe=$(mktemp "$1/.lumetra.XXXXXX" 2>/dev/null) || return 1
-    rm -f -- "$probe"
+    [ -d "$1" ] || mkdir -p -- "$1" 2>/dev/null || return 1
+    [ -w "$1" ]
 }
 
 # The user's cache folder, or a private one under /tmp: ours alone (not a
@@ -89,40 +93,41 @@ cache_folder() {
     printf '%s\n' "$private"
 }
 
-floor=$(cat -- "$player/GLIBC" 2>/dev/null) || floor=2.36
+read -r floor 2>/dev/null <"$player/GLIBC" || floor=2.36
 glibc=$(getconf GNU_LIBC_VERSION 2>/dev/null) && glibc=${glibc#glibc }
 if [ -z "$glibc" ] || older "$glibc" "$floor"; then
     installed_or "Програвач Lumetra з диска потребує бібліотеки GNU C (glibc) версії $floor або новішої; у цій системі ${glibc:-її немає}. Оновіть систему або слухайте файли з теки Lumetra будь-яким програвачем MP3.
 The Lumetra player on this disc needs the GNU C library (glibc) $floor or newer; this system has ${glibc:-none}. Update the system, or play the files in the Lumetra folder with any MP3 player."
 fi
 
-case ,$(mount_options "$player"), in
-    *,noexec,*)
-        installed_or "Диск змонтовано з параметром noexec, тому програвач Lumetra з нього не запускається. Змонтуйте диск наново без noexec (наприклад, «udisksctl unmount» і «udisksctl mount» або через файловий менеджер) і запустіть autorun.sh ще раз.
+# A file that cannot be executed on the disc: a disc mounted noexec, or
+# one without the player.
+if [ ! -x "$player/bin/lumetra" ]; then
+    case ,$(mount_options "$player"), in
+        *,noexec,*)
+            installed_or "Диск змонтовано з параметром noexec, тому програвач Lumetra з нього не запускається. Змонтуйте диск наново без noexec (наприклад, «udisksctl unmount» і «udisksctl mount» або через файловий менеджер) і запустіть autorun.sh ще раз.
 The disc is mounted noexec, so the Lumetra player on it cannot run. Mount the disc again without noexec (for example with udisksctl unmount and udisksctl mount, or from the file manager) and run autorun.sh again." ;;
-esac
-
-[ -f "$player/bin/lumetra" ] || installed_or "На цьому диску немає програвача Lumetra.
+    esac
+    installed_or "На цьому диску немає програвача Lumetra.
 This disc carries no Lumetra player."
+fi
 
 # Nothing of the host's Qt or GStreamer: their plugins and libraries stay
-# out, and the registry and font cache are the disc player's own.
+# out, and the plugin registry and font cache are the disc player's own.
 unset LD_LIBRARY_PATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH \
     GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GST_PLUGIN_SCANNER GST_REGISTRY \
     FONTCONFIG_PATH FONTCONFIG_SYSFROOT
-# Relative to player/, the player's current directory: a list of absolute
-# paths would split at a ':' in the mount path. It also keeps the registry
-# valid wherever the disc is mounted next time.
+# The plugins are named relative to player/, the player's current
+# directory: a list of absolute paths would split at a ':' in the mount
+# path. Their registry comes with them and is only read.
 export GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0
 export GST_PLUGIN_SCANNER_1_0="$player/libexec/gst-plugin-scanner"
+export GST_REGISTRY_1_0="$player/lib/gstreamer-registry.bin" GST_REGISTRY_UPDATE=no
 export FONTCONFIG_FILE="$player/etc/fonts/fonts.conf"
+# fontconfig's cache and the covers of the media controls; without any
+# cache folder, fontconfig reads the fonts at every start.
 if cache=$(cache_folder); then
     export XDG_CACHE_HOME="$cache"
-    mkdir -p -- "$cache/lumetra" 2>/dev/null
-    export GST_REGISTRY_1_0="$cache/lumetra/gstreamer-1.0-registry.bin"
-else
-    # No cache anywhere: GStreamer scans its plugins at every start.
-    export GST_REGISTRY_1_0=/nonexistent/lumetra-registry.bin
 fi
 
 cd -- "$player" || exit 1

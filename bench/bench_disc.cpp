@@ -1,0 +1,371 @@
+// The disc's own player: what it weighs and how soon it starts.
+//
+//   sizes      the player folder by component, as laid out and compressed
+//              as the image compresses it (zisofs: zlib in 32 KB blocks),
+//              and the image itself
+//   slow disc  the image served as a 24x drive serves it (tests/support/
+//              discfs.py: 3.6 MB/s, 80 ms a seek, one read at a time),
+//              mounted with fuseiso, the kernel's caches dropped; from the
+//              exec of autorun.sh to the mapping of the window
+//              (bench_mapwait) and to the first sound of the start-up
+//              sound in a recording of a private sound server; what was
+//              read from the disc, in bytes, reads and seeks. First with
+//              an empty cache folder (GStreamer scans the disc's plugins,
+//              fontconfig its fonts), then again with the cache kept.
+//   warm       the folder on a local disk, its caches warm, against the
+//              installed build in a CD folder: start-up and memory
+//              (VmRSS 3 s after exec), medians, interleaved
+//
+// Usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS]
+// Run by bench/disc_bench.sh, which makes the image and the installed
+// build and starts the X server and window manager. Needs root (the image
+// is mounted for every user, and the caches are dropped).
+
+#include "recording.h"
+#include "soundserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString executable(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// --- sizes -------------------------------------------------------------------
+
+QString componentOf(const QString &relative)
+{
+    static const std::vector<std::pair<QString, QString>> components = {
+        {QStringLiteral("^bin/"), QStringLiteral("the program")},
+        {QStringLiteral("libicudata"), QStringLiteral("ICU data")},
+        {QStringLiteral("libicu"), QStringLiteral("ICU code")},
+        {QStringLiteral("^plugins/|libQt6"), QStringLiteral("Qt and its plugins")},
+        {QStringLiteral("gstreamer-1.0/"), QStringLiteral("GStreamer plugins")},
+        {QStringLiteral("libgst|libexec/|liborc|libdw|libelf|libunwind"), QStringLiteral("GStreamer core and base")},
+        {QStringLiteral("libpulse|libsndfile|libFLAC|libvorbis|libogg|libopus|libmp3lame|libmpg123|libasound|libasyncns"),
+         QStringLiteral("sound: PulseAudio client, ALSA, codecs")},
+        {QStringLiteral("libglib|libgobject|libgio|libgmodule|libffi|libpcre2-8|libmount|libblkid|libselinux"),
+         QStringLiteral("GLib and GIO")},
+        {QStringLiteral("libfreetype|libharfbuzz|libfontconfig|libgraphite|libpng|libbrotli|libexpat|libmd4c"),
+         QStringLiteral("text: fontconfig, FreeType, HarfBuzz")},
+        {QStringLiteral("^share/fonts|^etc/fonts"), QStringLiteral("fonts")},
+        {QStringLiteral("libX|libxcb|libxkb|libSM|libICE|libwayland|libEGL|libGL|libOpenGL"),
+         QStringLiteral("X11, xcb, Wayland, GL dispatch")},
+        {QStringLiteral("libstdc|libgcc|libgomp"), QStringLiteral("C++ runtime")},
+        {QStringLiteral("^licences/"), QStringLiteral("licences")},
+        {QStringLiteral("^share/lumetra"), QStringLiteral("start-up sound")},
+    };
+    for (const auto &[pattern, name] : components) {
+        if (QRegularExpression(pattern).match(relative).hasMatch())
+            return name;
+    }
+    return QStringLiteral("other libraries (compression, systemd, crypto, ...)");
+}
+
+// The bytes zisofs stores for a file: zlib at its best, block by block.
+qint64 compressedSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(32 * 1024);
+        // qCompress prefixes the zlib stream with 4 bytes of length.
+        total += std::min<qint64>(qCompress(block, 9).size() - 4, block.size());
+    }
+    return total;
+}
+
+void printSizes(const QString &image, const QString &playerDir)
+{
+    std::map<QString, std::pair<qint64, qint64>> sizes;
+    qint64 plain = 0, packed = 0;
+    QDirIterator it(playerDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        auto &[size, compressed] = sizes[componentOf(QDir(playerDir).relativeFilePath(path))];
+        const qint64 fileSize = QFileInfo(path).size();
+        const qint64 fileCompressed = compressedSize(path);
+        size += fileSize;
+        compressed += fileCompressed;
+        plain += fileSize;
+        packed += fileCompressed;
+    }
+    std::vector<std::pair<QString, std::pair<qint64, qint64>>> rows(sizes.begin(), sizes.end());
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
+    std::printf("\nThe player folder, by component        as laid out   compressed on the disc\n");
+    for (const auto &[name, size] : rows)
+        std::printf("  %-40s %7.1f MB   %7.1f MB\n", qPrintable(name), size.first / 1e6, size.second / 1e6);
+    std::printf("  %-40s %7.1f MB   %7.1f MB   (goal: 100 MB)\n", "all", plain / 1e6, packed / 1e6);
+    std::printf("The image (player, tracks, README, autorun.sh): %.1f MB\n", QFileInfo(image).size() / 1e6);
+}
+
+// --- running the player -----------------------------------------------------
+
+struct Started {
+    double windowMs = -1;
+    std::optional<double> soundMs;
+    double rssMb = 0;
+};
+
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// Starts `program` in `workingDir` through bench_mapwait and measures it;
+// then ends it. With a recording, the start-up sound's first sound too.
+Started start(const QString &program, const QString &workingDir, const QProcessEnvironment &environment,
+              const SoundRecording *recording)
+{
+    Started result;
+    QProcess mapwait;
+    mapwait.setProcessEnvironment(environment);
+    mapwait.setWorkingDirectory(workingDir);
+    mapwait.setStandardErrorFile(QProcess::nullDevice());
+    const SteadyTime launched = steady_clock::now();
+    mapwait.start(executable("bench_mapwait"), {program});
+    if (!mapwait.waitForReadyRead(60000)) {
+        std::fprintf(stderr, "no window from %s\n", qPrintable(program));
+        mapwait.kill();
+        mapwait.waitForFinished();
+        return result;
+    }
+    const QStringList fields = QString::fromLatin1(mapwait.readLine()).split(QLatin1Char(' '));
+    result.windowMs = fields.value(0).toDouble();
+    const qint64 pid = fields.value(1).toLongLong();
+    QThread::msleep(uint(std::max(0.0, 3000 - result.windowMs)));
+    result.rssMb = residentKb(pid) / 1024.0;
+    if (recording) {
+        const SteadyTime until = launched + 15s;
+        while (steady_clock::now() < until && !recording->firstSoundAfter(launched))
+            QThread::msleep(50);
+        if (const auto sound = recording->firstSoundAfter(launched))
+            result.soundMs = duration<double, std::milli>(*sound - launched).count();
+    }
+    ::kill(pid_t(pid), SIGTERM);
+    mapwait.waitForFinished(10000);
+    return result;
+}
+
+// --- the slow disc ------------------------------------------------------------
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+struct DiscReads {
+    qint64 bytes = 0;
+    int reads = 0;
+    int seeks = 0;
+};
+
+DiscReads readsIn(const QString &log)
+{
+    DiscReads reads;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return reads;
+    qint64 head = -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 2)
+            continue;
+        const qint64 offset = fields[0].toLongLong(), size = fields[1].toLongLong();
+        reads.bytes += size;
+        ++reads.reads;
+        reads.seeks += offset != head;
+        head = offset + size;
+    }
+    return reads;
+}
+
+// One start from a freshly mounted slow disc, the kernel's caches dropped.
+struct SlowStart {
+    Started started;
+    DiscReads reads;
+};
+
+std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &cacheDir, const QString &scripts,
+                                           const SoundRecording &recording)
+{
+    QTemporaryDir work;
+    const QString backing = work.filePath(QStringLiteral("backing")), drive = work.filePath(QStringLiteral("drive")),
+                  disc = work.filePath(QStringLiteral("disc")), log = work.filePath(QStringLiteral("reads"));
+    QDir().mkpath(backing);
+    QDir().mkpath(drive);
+    QDir().mkpath(disc);
+    // A copy: the test file system serves plain files, not links.
+    QFile::copy(image, backing + QStringLiteral("/lumetra.iso"));
+    QFile rules(backing + QStringLiteral("/.rules"));
+    rules.open(QIODevice::WriteOnly);
+    rules.write(QStringLiteral(R"({"lumetra.iso": {"rate": 3600000, "seek": 0.08, "log": "%1"}})").arg(log).toUtf8());
+    rules.close();
+
+    QProcess discfs;
+    discfs.setStandardErrorFile(QProcess::nullDevice());
+    // --cached: the kernel reads ahead and keeps what it read, as it does
+    // from a real drive.
+    discfs.start(QStringLiteral("/usr/bin/python3"),
+                 {scripts + QStringLiteral("/discfs.py"), QStringLiteral("--cached"), backing, drive});
+    std::optional<SlowStart> result;
+    if (waitFor([&] { return QFile::exists(drive + QStringLiteral("/lumetra.iso")); })
+        && QProcess::execute(QStringLiteral("fuseiso"), {"-n", drive + QStringLiteral("/lumetra.iso"), disc, "-o", "allow_other"}) == 0
+        && waitFor([&] { return QFile::exists(disc + QStringLiteral("/autorun.sh")); })) {
+        QFile::remove(log);
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2)
+            std::fprintf(stderr, "the kernel's caches could not be dropped (not root?)\n");
+        drop.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
+        SlowStart slow{start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording), readsIn(log)};
+        if (slow.started.windowMs >= 0)
+            result = slow;
+        QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
+    }
+    discfs.terminate();
+    discfs.waitForFinished(5000);
+    QProcess::execute(QStringLiteral("fusermount"), {"-u", drive});
+    return result;
+}
+
+void slowDisc(const QString &image, const QString &scripts, int runs)
+{
+    SoundRecording recording;
+    if (!recording.start()) {
+        std::fprintf(stderr, "no recording: %s\n", qPrintable(recording.error()));
+        return;
+    }
+    std::printf("\nFrom a 24x drive (3.6 MB/s, 80 ms a seek), caches dropped, %d runs: medians\n", runs);
+    std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "window", "start-up", "read", "reads", "seeks");
+    std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "(goal 3 s)", "sound (3.5 s)", "", "", "");
+    for (const bool keepCache : {false, true}) {
+        std::vector<double> window, sound, bytes, reads, seeks;
+        QTemporaryDir cache;
+        for (int run = 0; run < runs; ++run) {
+            if (!keepCache) {
+                QDir(cache.path()).removeRecursively();
+                QDir().mkpath(cache.path());
+            } else if (run == 0) {
+                startFromSlowDisc(image, cache.path(), scripts, recording); // fills the cache
+            }
+            const auto slow = startFromSlowDisc(image, cache.path(), scripts, recording);
+            if (!slow)
+                continue;
+            window.push_back(slow->started.windowMs / 1000);
+            if (slow->started.soundMs)
+                sound.push_back(*slow->started.soundMs / 1000);
+            bytes.push_back(slow->reads.bytes / 1e6);
+            reads.push_back(slow->reads.reads);
+            seeks.push_back(slow->reads.seeks);
+            QThread::msleep(500);
+        }
+        std::printf("  %-22s %8.2f s %10.2f s %7.1f MB %7.0f %6.0f\n",
+                    keepCache ? "cache kept" : "empty cache (first time)", median(window), median(sound),
+                    median(bytes), median(reads), median(seeks));
+    }
+}
+
+// --- warm ------------------------------------------------------------------------
+
+void warm(const QString &playerDir, const QString &installed, const QString &tracks, const QString &autorun, int runs)
+{
+    QTemporaryDir work;
+    const QString disc = work.filePath(QStringLiteral("disc")), cd = work.filePath(QStringLiteral("cd"));
+    QDir().mkpath(cd + QStringLiteral("/player"));
+    QDir().mkpath(disc);
+    QFile::link(playerDir, disc + QStringLiteral("/player"));
+    QFile::copy(autorun, disc + QStringLiteral("/autorun.sh"));
+    for (const QString &root : {disc, cd}) {
+        QDir().mkpath(root + QStringLiteral("/Lumetra"));
+        for (const QString &name : QDir(tracks).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+            QFile::copy(tracks + QLatin1Char('/') + name, root + QStringLiteral("/Lumetra/") + name);
+    }
+    QTemporaryDir cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    std::vector<double> discWindow, discRss, installedWindow, installedRss;
+    for (int run = 0; run <= runs; ++run) {
+        const Started fromFolder = start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, nullptr);
+        const Started fromInstall = start(installed, cd + QStringLiteral("/player"), environment, nullptr);
+        if (run == 0)
+            continue; // warms both up
+        discWindow.push_back(fromFolder.windowMs);
+        discRss.push_back(fromFolder.rssMb);
+        installedWindow.push_back(fromInstall.windowMs);
+        installedRss.push_back(fromInstall.rssMb);
+    }
+    std::printf("\nWarm, from a local folder, %d runs: medians      exec to window   memory 3 s after exec\n", runs);
+    std::printf("  the installed build                          %8.1f ms   %8.1f MB\n", median(installedWindow),
+                median(installedRss));
+    std::printf("  the disc's player folder (autorun.sh)       %8.1f ms   %8.1f MB\n", median(discWindow),
+                median(discRss));
+    std::printf("  ratio (goal: 1.05 at most)                   %8.2fx   %8.2fx\n",
+                median(discWindow) / median(installedWindow), median(discRss) / median(installedRss));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 5) {
+        std::fprintf(stderr, "usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS]\n");
+        return 2;
+    }
+    const QString image = arguments[1], playerDir = arguments[2], installed = arguments[3], tracks = arguments[4];
+    const int runs = arguments.value(5, QStringLiteral("5")).toInt();
+    const QString scripts = QStringLiteral(LUMETRA_SOURCE_DIR "/tests/support");
+    printSizes(image, playerDir);
+    const PrivateSoundServer server;
+    if (!server.running()) {
+        std::fprintf(stderr, "no sound server\n");
+        return 1;
+    }
+    slowDisc(image, scripts, runs);
+    warm(playerDir, installed, tracks, QStringLiteral(LUMETRA_SOURCE_DIR "/tools/cd/autorun.sh"), runs);
+    return 0;
+}

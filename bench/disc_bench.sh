@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The disc's own player, measured (bench/bench_disc.cpp): the player
+# folder's size by component, the start-up from a drive as slow as a 24x CD
+# drive with the caches dropped, and the start-up and memory from the
+# folder on a warm cache against the installed build. Makes the player
+# folder, a disc image of the demo tracks and an installed build (stripped)
+# of its own, and runs on a virtual X server of its own with openbox; every
+# process it starts is stopped by its pid.
+#
+# Usage: disc_bench.sh BUILD_DIR [RUNS]     (RUNS: 5 unless given)
+# Needs root: the image is mounted for every user, the caches are dropped.
+set -euo pipefail
+
+build=$(realpath "${1:?usage: disc_bench.sh BUILD_DIR [RUNS]}")
+runs=${2:-5}
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+for tool in Xvfb openbox xprop fuseiso xorriso; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+cmake --build "$build" --target player_folder bench_disc bench_mapwait >&2
+sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null 2>&1
+PLAYER_DIR=$build/player sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/lumetra.iso" >/dev/null 2>&1
+cmake --install "$build" --prefix "$tmp/installed" --strip >/dev/null
+
+# shellcheck source=tests/support/xvfb.sh
+source "$source_dir/tests/support/xvfb.sh"
+start_xvfb "$tmp" || { echo "Xvfb did not start" >&2; exit 1; }
+pids+=("$xvfb_pid")
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+unset DBUS_SESSION_BUS_ADDRESS
+
+echo "bench_disc: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs"
+"$build/bin/bench_disc" "$tmp/lumetra.iso" "$build/player" "$tmp/installed/bin/lumetra" "$tmp/tracks" "$runs"
