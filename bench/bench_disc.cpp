@@ -155,12 +155,14 @@ Started start(const QString &program, const QString &workingDir, const QProcessE
 {
     Started result;
     QProcess mapwait;
-    mapwait.setProcessEnvironment(environment);
     mapwait.setWorkingDirectory(workingDir);
     mapwait.setStandardErrorFile(QProcess::nullDevice());
     const SteadyTime launched = steady_clock::now();
+    QProcessEnvironment withLimit = environment;
+    withLimit.insert(QStringLiteral("MAPWAIT_SECONDS"), QStringLiteral("180"));
+    mapwait.setProcessEnvironment(withLimit);
     mapwait.start(executable("bench_mapwait"), {program});
-    if (!mapwait.waitForReadyRead(60000)) {
+    if (!mapwait.waitForReadyRead(180000)) {
         std::fprintf(stderr, "no window from %s\n", qPrintable(program));
         mapwait.kill();
         mapwait.waitForFinished();
@@ -215,7 +217,8 @@ DiscReads readsIn(const QString &log)
         const qint64 offset = fields[0].toLongLong(), size = fields[1].toLongLong();
         reads.bytes += size;
         ++reads.reads;
-        reads.seeks += offset != head;
+        // As the test drive counts them: back, or further on than a seek.
+        reads.seeks += head < 0 || offset < head || offset - head > 3600000 * 8 / 100;
         head = offset + size;
     }
     return reads;
@@ -225,6 +228,7 @@ DiscReads readsIn(const QString &log)
 struct SlowStart {
     Started started;
     DiscReads reads;
+    QByteArray log;
 };
 
 std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &cacheDir, const QString &scripts,
@@ -260,7 +264,10 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &
         drop.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
-        SlowStart slow{start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording), readsIn(log)};
+        SlowStart slow{start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording), readsIn(log), {}};
+        QFile logFile(log);
+        if (logFile.open(QIODevice::ReadOnly))
+            slow.log = logFile.readAll();
         if (slow.started.windowMs >= 0)
             result = slow;
         QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
@@ -269,6 +276,53 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &
     discfs.waitForFinished(5000);
     QProcess::execute(QStringLiteral("fusermount"), {"-u", drive});
     return result;
+}
+
+struct FileOnDisc {
+    qint64 start = 0;
+    qint64 size = 0;
+    QString path;
+};
+
+// Where each file lies in the image.
+std::vector<FileOnDisc> filesOn(const QString &image)
+{
+    QProcess xorriso;
+    xorriso.start(QStringLiteral("xorriso"), {"-indev", image, "-find", "/", "-type", "f", "-exec", "report_lba"});
+    xorriso.waitForFinished(60000);
+    std::vector<FileOnDisc> files;
+    static const QRegularExpression line(QStringLiteral("File data lba:\\s*\\d+\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,.*'(.*)'$"));
+    for (const QString &text : QString::fromUtf8(xorriso.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto match = line.match(text);
+        if (match.hasMatch())
+            files.push_back({match.captured(1).toLongLong() * 2048, match.captured(2).toLongLong() * 2048, match.captured(3)});
+    }
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
+    return files;
+}
+
+// What a start read from the disc, file by file, the most first.
+void printWhatWasRead(const QByteArray &log, const std::vector<FileOnDisc> &files)
+{
+    std::map<QString, std::pair<qint64, int>> perFile;
+    for (const QByteArray &line : log.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 2)
+            continue;
+        const qint64 offset = fields[0].toLongLong();
+        auto it = std::upper_bound(files.begin(), files.end(), offset, [](qint64 o, const auto &f) { return o < f.start; });
+        const QString name = it != files.begin() && offset < std::prev(it)->start + std::prev(it)->size
+                                 ? std::prev(it)->path
+                                 : QStringLiteral("(directories, headers)");
+        perFile[name].first += fields[1].toLongLong();
+        ++perFile[name].second;
+    }
+    std::vector<std::pair<QString, std::pair<qint64, int>>> rows(perFile.begin(), perFile.end());
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
+    std::printf("  read at the first start, by file (%zu files), the most first:\n", rows.size());
+    for (size_t i = 0; i < rows.size() && i < 12; ++i)
+        std::printf("    %6.2f MB in %3d reads  %s\n", rows[i].second.first / 1e6, rows[i].second.second,
+                    qPrintable(rows[i].first));
 }
 
 void slowDisc(const QString &image, const QString &scripts, int runs)
@@ -281,6 +335,7 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
     std::printf("\nFrom a 24x drive (3.6 MB/s, 80 ms a seek), caches dropped, %d runs: medians\n", runs);
     std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "window", "start-up", "read", "reads", "seeks");
     std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "(goal 3 s)", "sound (3.5 s)", "", "", "");
+    QByteArray firstLog;
     for (const bool keepCache : {false, true}) {
         std::vector<double> window, sound, bytes, reads, seeks;
         QTemporaryDir cache;
@@ -294,6 +349,8 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
             const auto slow = startFromSlowDisc(image, cache.path(), scripts, recording);
             if (!slow)
                 continue;
+            if (firstLog.isEmpty())
+                firstLog = slow->log;
             window.push_back(slow->started.windowMs / 1000);
             if (slow->started.soundMs)
                 sound.push_back(*slow->started.soundMs / 1000);
@@ -306,6 +363,7 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
                     keepCache ? "cache kept" : "empty cache (first time)", median(window), median(sound),
                     median(bytes), median(reads), median(seeks));
     }
+    printWhatWasRead(firstLog, filesOn(image));
 }
 
 // --- warm ------------------------------------------------------------------------

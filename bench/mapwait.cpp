@@ -133,12 +133,15 @@ int main(int argc, char **argv)
         _exit(127);
     }
     // Waits for the window, and gives up when the program ends first or
-    // after half a minute.
+    // after half a minute (MAPWAIT_SECONDS, for a program started from a
+    // slow disc).
+    const char *limit = std::getenv("MAPWAIT_SECONDS");
+    const double limitMs = limit ? std::atof(limit) * 1000 : 30000;
     bool mapped = false;
     bool ended = false;
     int status = 0;
     pollfd display{xcb_get_file_descriptor(connection), POLLIN, 0};
-    while (!mapped && !ended && nowMs() - start < 30000 && !xcb_connection_has_error(connection)) {
+    while (!mapped && !ended && nowMs() - start < limitMs && !xcb_connection_has_error(connection)) {
         while (!mapped) {
             std::unique_ptr<xcb_generic_event_t, FreeReply> event(xcb_poll_for_event(connection));
             if (!event)

@@ -53,8 +53,7 @@ chmod 0755 "$stage/autorun.sh"
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
 # The player's files are compressed, each in blocks that are read as
-# needed, and they come first on the disc, in the order they are read at
-# start-up, so that a drive reads them with few seeks.
+# needed: a drive reads less at start-up.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
     -V "$label" -o "$out" "$stage" -- \
     -set_filter_r --zisofs /player -- >&2

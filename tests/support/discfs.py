@@ -14,9 +14,11 @@ names how a file misbehaves:
   scratch does; with eio_until, only reads that reach into the bytes from
   eio_after up to eio_until fail (a scratch in the middle);
 - rate and seek: the file is read as a drive reads it, one read at a time,
-  at `rate` bytes a second, and a read that does not start where the last
-  one ended first waits `seek` seconds ({"rate": 3600000, "seek": 0.08} is
-  a 24x CD drive);
+  at `rate` bytes a second; a read that starts a little further on than
+  the last one ended waits while the disc turns there (the gap at the same
+  rate), and one anywhere else first waits `seek` seconds, as does a gap
+  that would take longer ({"rate": 3600000, "seek": 0.08} is a 24x CD
+  drive);
 - log: each read is appended to that file as "OFFSET SIZE" (bytes).
 
 Every read opens the backing file by its name again, so a file removed
@@ -130,8 +132,10 @@ class Disc(fusepy.Operations):
     def _spin(self, offset, size, rate, seek):
         """Takes as long as the drive takes to read there; holds the drive."""
         wait = size / rate
-        if self.head != offset:
+        if self.head is None or offset < self.head:
             wait += seek
+        else:
+            wait += min(seek, (offset - self.head) / rate)
         self.head = offset + size
         time.sleep(wait)
 

@@ -7,13 +7,13 @@
 # folder, or to a private folder under /tmp where home cannot be written. Where the
 # disc's player cannot run here, it says why (and starts an installed
 # player instead when there is one).
-# Few programs run before the player: each costs a few milliseconds of the
-# start, more from a disc.
+# Few programs run before the player, and no subshell: each costs
+# milliseconds of the start.
 case $0 in
-    */*) disc=${0%/*} ;;
-    *) disc=. ;;
+    */*) cd -P -- "${0%/*}" || exit 1 ;;
+    *) cd -P . || exit 1 ;;
 esac
-disc=$(cd -P -- "$disc" && pwd) || exit 1
+disc=$PWD
 player=$disc/player
 
 # Tells the person at the desktop, whatever this machine has to show it,
@@ -43,9 +43,11 @@ installed_or() {
     exit 1
 }
 
-# Whether version $1 is older than version $2 (numbers separated by dots).
+# Whether version $1 is older than version $2 (MAJOR.MINOR).
 older() {
-    [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n -k3,3n | head -n1)" = "$1" ]
+    major=${1%%.*} minor=${1#*.} floor_major=${2%%.*} floor_minor=${2#*.}
+    minor=${minor%%.*} floor_minor=${floor_minor%%.*}
+    [ "$major" -lt "$floor_major" ] || { [ "$major" -eq "$floor_major" ] && [ "$minor" -lt "$floor_minor" ]; }
 }
 
 # The options of the mount that holds the folder $1 (a physical path), as
@@ -72,25 +74,23 @@ writable() {
     [ -w "$1" ]
 }
 
-# The user's cache folder, or a private one under /tmp: ours alone (not a
-# link, not another user's), or a fresh one when that name is taken.
+# Sets cache to the user's cache folder, or to a private one under /tmp:
+# ours alone (not a link, not another user's), or a fresh one when that
+# name is taken; fails when there is none.
 cache_folder() {
     case ${XDG_CACHE_HOME:-} in
         /*) cache=$XDG_CACHE_HOME ;;
         *) cache=${HOME:+$HOME/.cache} ;;
     esac
     if [ -n "$cache" ] && writable "$cache"; then
-        printf '%s\n' "$cache"
         return
     fi
-    private=${TMPDIR:-/tmp}/lumetra-cache-$(id -u)
-    mkdir -m 0700 -- "$private" 2>/dev/null
-    if [ -d "$private" ] && [ ! -L "$private" ] && [ -O "$private" ] && chmod 0700 -- "$private" && writable "$private"; then
-        printf '%s\n' "$private"
+    cache=${TMPDIR:-/tmp}/lumetra-cache-$(id -u)
+    mkdir -m 0700 -- "$cache" 2>/dev/null
+    if [ -d "$cache" ] && [ ! -L "$cache" ] && [ -O "$cache" ] && chmod 0700 -- "$cache" && writable "$cache"; then
         return
     fi
-    private=$(mktemp -d "${TMPDIR:-/tmp}/lumetra-cache.XXXXXX" 2>/dev/null) || return 1
-    printf '%s\n' "$private"
+    cache=$(mktemp -d "${TMPDIR:-/tmp}/lumetra-cache.XXXXXX" 2>/dev/null)
 }
 
 read -r floor 2>/dev/null <"$player/GLIBC" || floor=2.36
@@ -126,7 +126,7 @@ export GST_REGISTRY_1_0="$player/lib/gstreamer-registry.bin" GST_REGISTRY_UPDATE
 export FONTCONFIG_FILE="$player/etc/fonts/fonts.conf"
 # fontconfig's cache and the covers of the media controls; without any
 # cache folder, fontconfig reads the fonts at every start.
-if cache=$(cache_folder); then
+if cache_folder; then
     export XDG_CACHE_HOME="$cache"
 fi
 
