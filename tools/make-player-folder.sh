@@ -251,7 +251,7 @@ log "all ${#GST_PLUGINS[@]} GStreamer plugins load from the folder"
   GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0 GST_PLUGIN_SCANNER_1_0="$out/libexec/gst-plugin-scanner" \
   GST_REGISTRY_1_0="$out/lib/gstreamer-registry.bin" gst-inspect-1.0 >/dev/null 2>"$registry/err") \
   || fail "the plugin registry could not be made: $(cat "$registry/err")"
-strings "$out/lib/gstreamer-registry.bin" | grep -q '^lib/gstreamer-1.0/libgstpulseaudio.so$' \
+grep -qx 'lib/gstreamer-1.0/libgstpulseaudio.so' < <(strings "$out/lib/gstreamer-registry.bin") \
   || fail "the plugin registry does not name the plugins relative to the folder"
 chmod 0644 "$out/lib/gstreamer-registry.bin"
 # Written last: the build takes the folder as made only when this is there.
