@@ -1,10 +1,10 @@
+#include "endsignals.h"
+#include "nodisplay.h"
 #include "project1.h"
 
 #include "playback/mediaplayer.h"
 #include "sessionbus.h"
 #include "skin/form1.h"
-
-#include <QApplication>
 
 namespace {
 // The windows place themselves: the main window's outer corner, the info
@@ -25,12 +25,13 @@ void preferX11OnWayland()
 
 int main(int argc, char **argv)
 {
+    catchEndSignals();
     preferX11OnWayland();
     useOnlyAnsweringSessionBus();
     // GStreamer starts and the start-up sound prerolls on a thread of their
     // own while Qt connects to the display and the main window is built;
     // the window's player takes the sound over when it opens it.
     const TMediaPlayer::OpeningAhead startupSound = TMediaPlayer::OpenAhead(TForm1::StartupSoundPath());
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     return Project1();
 }

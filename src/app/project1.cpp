@@ -1,6 +1,7 @@
 #include "project1.h"
 
 #include "application.h"
+#include "endsignals.h"
 #include "form2.h"
 #include "mpris.h"
 #include "skin/form1.h"
@@ -9,6 +10,18 @@
 #include <QIcon>
 #include <memory>
 
+namespace {
+// Also over an open box, which ends with the loop. Before the main window
+// exists only a box can be open: the fatal error box, which ends start-up.
+void endAsTheCloseBoxDoes()
+{
+    if (Form1)
+        Form1->close();
+    else if (QWidget *box = QApplication::activeModalWidget())
+        box->close();
+}
+} // namespace
+
 int Project1()
 {
     QApplication::setApplicationVersion(QStringLiteral(LUMETRA_VERSION));
@@ -16,6 +29,7 @@ int Project1()
     QApplication::setQuitOnLastWindowClosed(false);
     TApplication application;
     Application->Title = QStringLiteral("Lumetra");
+    onEndSignal(&application, endAsTheCloseBoxDoes);
     try {
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);

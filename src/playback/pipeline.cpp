@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include "audiooutput.h"
+#include "streamtags.h"
 #include "toolkit/filenames.h"
 
 #include <algorithm>
@@ -212,6 +213,7 @@ std::optional<Pipeline> Pipeline::build(const QString &path, const QString &audi
     g_object_set(videoSink.get(), "sync", TRUE, nullptr);
     g_object_set(playbin.get(), "uri", uri.get(), "audio-sink", sink.get(), "video-sink", videoSink.get(), nullptr);
     dropSoftwareVolume(playbin.get());
+    tellOnlyShortTags(sink.get());
     Pipeline pipeline;
     pipeline.audioSink_ = sink.get();
     const ElementPtr volume(gst_bin_get_by_name(GST_BIN(sink.get()), "playback-volume"));

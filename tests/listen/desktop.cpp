@@ -146,6 +146,39 @@ std::chrono::steady_clock::time_point ProgramOnDisplay::showAndCloseInfoWindow()
     return click();
 }
 
+QStringList ProgramOnDisplay::boxes() const
+{
+    QStringList windows = windowsOf(pid());
+    windows.removeAll(mainWindow_);
+    const QString info = findWindow(pid(), QStringLiteral("^Player$"));
+    if (!info.isEmpty())
+        windows.removeAll(info);
+    return windows;
+}
+
+QString ProgramOnDisplay::waitForBox(std::chrono::milliseconds within) const
+{
+    QStringList shown;
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < until && (shown = boxes()).isEmpty())
+        QTest::qWait(100);
+    return shown.value(0);
+}
+
+void ProgramOnDisplay::closeBox(const QString &box, const QString &how) const
+{
+    QTRY_COMPARE(activeWindow(), box);
+    if (how == QLatin1String("Return")) {
+        pressKey(QStringLiteral("Return"));
+    } else {
+        // The box's one button stands at its lower right corner.
+        const QSize size = clientSize(box);
+        movePointer(clientCorner(box) + QPoint(size.width() - 52, size.height() - 22));
+        click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(pid()).contains(box), 3000);
+}
+
 QString ListeningDesk::missing()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))

@@ -75,6 +75,15 @@ public:
     // Opens the info window by its display picture and closes it by a
     // click on its text; returns the moment right before that click.
     std::chrono::steady_clock::time_point showAndCloseInfoWindow();
+    // The program's windows other than the main window and the info
+    // window: its message boxes.
+    QStringList boxes() const;
+    // The first box that shows within `within`; empty when none does.
+    QString waitForBox(std::chrono::milliseconds within) const;
+    // Closes the box as a person does, with "Return" or a click on its OK
+    // button ("OK"), and waits until it is gone; a failure is the current
+    // test's.
+    void closeBox(const QString &box, const QString &how) const;
 
 private:
     QProcess process_;

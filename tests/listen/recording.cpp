@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <csignal>
@@ -212,4 +214,30 @@ SteadyTime SoundRecording::recordedUntil() const
     if (samples_.empty())
         return SteadyTime();
     return timeOf(qsizetype(samples_.size()));
+}
+
+QMap<QString, QString> streamProperties(qint64 pid)
+{
+    QProcess pactl;
+    // The listing's headings are translated in other locales.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    pactl.setProcessEnvironment(environment);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(10000))
+        return {};
+    const QString listing = QString::fromUtf8(pactl.readAllStandardOutput());
+    static const QRegularExpression property(QStringLiteral("^\\t\\t([\\w.-]+) = \"(.*)\"$"),
+                                             QRegularExpression::MultilineOption);
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(pid);
+    QMap<QString, QString> properties;
+    for (const QString &stream : listing.split(QStringLiteral("Sink Input #"))) {
+        if (!stream.contains(ours))
+            continue;
+        for (auto match = property.globalMatch(stream); match.hasNext();) {
+            const auto found = match.next();
+            properties.insert(found.captured(1), found.captured(2));
+        }
+    }
+    return properties;
 }

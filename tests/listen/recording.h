@@ -4,6 +4,7 @@
 // rendering (a null sink renders only while something plays into it), so
 // that a sample's place in the recording is a time on the steady clock.
 
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -75,3 +76,8 @@ private:
     std::chrono::nanoseconds firstSample_ = std::chrono::nanoseconds::max();
     QString error_;
 };
+
+// The properties (media.name, media.title...) that the sound server the
+// environment names holds for the playback streams of process `pid`, as
+// pactl lists them; empty when it has none.
+QMap<QString, QString> streamProperties(qint64 pid);

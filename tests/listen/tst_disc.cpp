@@ -114,9 +114,6 @@ private slots:
 private:
     bool writeBacking(const QString &name, const QByteArray &bytes);
     void waitForQuiet();
-    QString waitForBox(milliseconds within);
-    void closeBox(const QString &box, const QString &how);
-    QStringList otherWindows();
     void expectTone(int track, SteadyTime after, milliseconds within);
 
     SoundRecording recording;
@@ -174,40 +171,6 @@ void DiscTest::waitForQuiet()
     QTest::qWait(500);
     QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
                              15000);
-}
-
-// The program's windows other than the main window and the info window.
-QStringList DiscTest::otherWindows()
-{
-    QStringList windows = windowsOf(program.pid());
-    windows.removeAll(program.mainWindow());
-    const QString info = findWindow(program.pid(), QStringLiteral("^Player$"));
-    if (!info.isEmpty())
-        windows.removeAll(info);
-    return windows;
-}
-
-QString DiscTest::waitForBox(milliseconds within)
-{
-    QStringList boxes;
-    const auto until = steady_clock::now() + within;
-    while (steady_clock::now() < until && (boxes = otherWindows()).isEmpty())
-        QTest::qWait(100);
-    return boxes.value(0);
-}
-
-void DiscTest::closeBox(const QString &box, const QString &how)
-{
-    QTRY_COMPARE(activeWindow(), box);
-    if (how == QLatin1String("Return")) {
-        pressKey(QStringLiteral("Return"));
-    } else {
-        // The box's one button stands at its lower right corner.
-        const QSize size = clientSize(box);
-        movePointer(clientCorner(box) + QPoint(size.width() - 52, size.height() - 22));
-        click();
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(program.pid()).contains(box), 3000);
 }
 
 void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
@@ -333,20 +296,20 @@ void DiscTest::afterTheFirstChoice()
     }
 
     if (box == Box::One) {
-        const QString first = waitForBox(25s);
+        const QString first = program.waitForBox(25s);
         QVERIFY2(!first.isEmpty(), "no error box");
-        closeBox(first, closeBy);
+        program.closeBox(first, closeBy);
     }
     if (QTest::currentTestFailed())
         return;
     // What a person does next: looks whether another box comes.
     QTest::qWait(1500);
-    QVERIFY2(otherWindows().isEmpty(), "a further box came after the first was closed");
+    QVERIFY2(program.boxes().isEmpty(), "a further box came after the first was closed");
 
     movePointer(corner + listEntry(1));
     const SteadyTime next = click();
     expectTone(0, next, promptly + recordingGrain);
-    QVERIFY2(otherWindows().isEmpty(), "a box came with the good track");
+    QVERIFY2(program.boxes().isEmpty(), "a box came with the good track");
 }
 
 QTEST_GUILESS_MAIN(DiscTest)

@@ -4,10 +4,12 @@
 // PulseAudio stream can add, so these cases play into the server the test
 // command names in LUMETRA_PULSE_SERVER (skipped without one).
 #include "playback/mediaplayer.h"
+#include "toolkit/exceptions.h"
 #include "recording.h"
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,8 @@ private slots:
     void volumeIsHeard_data();
     void volumeIsHeard();
     void outputFollowsTheSoundServer();
+    void longTagsPlay_data();
+    void longTagsPlay();
 
 private:
     SoundRecording recording;
@@ -213,6 +217,56 @@ void ListenPlayerTest::outputFollowsTheSoundServer()
     const std::optional<SteadyTime> heard = recording.firstToneAfter(click, 1500, click + 1s);
     QVERIFY2(heard, "1500 Hz not heard within 1 s once the server answers");
     player.Close();
+}
+
+void ListenPlayerTest::longTagsPlay_data()
+{
+    // Track 0's tones under a title or an artist of that many bytes
+    // (tests/listen/CMakeLists.txt).
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("bytes");
+    const QList<std::pair<const char *, int>> sizes{
+        {"10 KB", 10240}, {"70 KB", 71680}, {"130 KB", 133120}, {"1 MB", 1048576}};
+    for (const char *field : {"title", "artist"})
+        for (const auto &[size, bytes] : sizes)
+            QTest::addRow("%s of %s", field, size) << QString::fromLatin1(field) << bytes;
+}
+
+// The tags travel to the sound server as the stream's name and properties.
+// However long they are, the track plays as any other, and the server holds
+// short properties that begin as the tag does.
+void ListenPlayerTest::longTagsPlay()
+{
+    QFETCH(QString, field);
+    QFETCH(int, bytes);
+    TMediaPlayer player;
+    player.FileName = QStringLiteral(LUMETRA_LONG_TAG_TRACKS "/%1-%2.mp3").arg(field).arg(bytes);
+    try {
+        player.Open();
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(QStringLiteral("Open failed: ") + exceptionMessage(e)));
+    }
+    const SteadyTime click = steady_clock::now();
+    player.Play();
+    QCOMPARE(player.Error(), 0);
+    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
+    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, 1500, click + 1s);
+    QVERIFY2(heard, "1500 Hz not heard within 1 s");
+    qInfo("heard %.3f s after Play", duration<double>(*heard - click).count());
+    QVERIFY(*heard - click <= promptly + recordingGrain);
+
+    const QMap<QString, QString> properties = streamProperties(QCoreApplication::applicationPid());
+    QVERIFY2(!properties.isEmpty(), "the sound server holds no stream of ours");
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property)
+        QVERIFY2(property.value().toUtf8().size() <= 1024,
+                 qPrintable(QStringLiteral("%1 is %2 bytes long").arg(property.key()).arg(property.value().toUtf8().size())));
+    const QString begins = field == QLatin1String("title") ? QStringLiteral("Пісня довга") : QStringLiteral("Гурт довгий");
+    QVERIFY2(properties.value(QStringLiteral("media.") + field).startsWith(begins),
+             qPrintable(properties.value(QStringLiteral("media.") + field)));
+    // It plays on, as any other track: its second second is heard.
+    QTRY_VERIFY(recording.recordedUntil() > click + 2500ms);
+    QVERIFY2(recording.firstToneAfter(click + 1s, 1600, click + 2500ms), "1600 Hz not heard in the second second");
+    QCOMPARE(player.Error(), 0);
 }
 
 QTEST_MAIN(ListenPlayerTest)

@@ -1,0 +1,190 @@
+// The process as the session meets it: a logout or a terminal ends it with
+// a signal, and a terminal without a display starts it. The real program,
+// its sound recorded from the sound server the test command names in
+// LUMETRA_PULSE_SERVER (the signal cases skip without it or without an X
+// display).
+#include "desktop.h"
+#include "recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+using MainWindowPlace::listEntry;
+
+namespace {
+
+// The track list of the CD folder: a folder named like a track (a box),
+// then the two test tracks (tests/listen/CMakeLists.txt); the last one
+// lasts 8 s and sounds 300 Hz in its first second.
+constexpr int unplayableEntry = 0;
+constexpr int longTrackEntry = 2;
+constexpr double longTrackTone = 300;
+
+// The X display number of a server started and ended here: a display that
+// is gone.
+QString goneDisplay()
+{
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
+    if (!server.waitForStarted() || !server.waitForReadyRead(10000))
+        return {};
+    const QString number = QString::fromLatin1(server.readLine()).trimmed();
+    server.terminate();
+    server.waitForFinished(5000);
+    return number.isEmpty() ? QString() : QLatin1Char(':') + number;
+}
+
+} // namespace
+
+class ProcessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void noDisplay_data();
+    void noDisplay();
+    void endSignal_data();
+    void endSignal();
+
+private:
+    bool listening = false;
+    SoundRecording recording;
+    ListeningDesk desk;
+    QTemporaryDir root;
+    ProgramOnDisplay program;
+};
+
+void ProcessTest::initTestCase()
+{
+    QVERIFY(root.isValid());
+    // As in a session, which always has one.
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("runtime")));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ListeningDesk::missing().isEmpty())
+        return;
+    desk.setUp(recording);
+    if (QTest::currentTestFailed())
+        return;
+    ListeningDesk::makeCdFolder(root.path(), QStringLiteral(LUMETRA_TONE_TRACKS));
+    QVERIFY(QDir(root.filePath(QStringLiteral("Lumetra"))).mkdir(QStringLiteral("A folder.mp3")));
+    listening = true;
+}
+
+void ProcessTest::cleanupTestCase()
+{
+    desk.tearDown();
+    recording.stop();
+}
+
+void ProcessTest::cleanup()
+{
+    program.stop();
+}
+
+void ProcessTest::noDisplay_data()
+{
+    // The environment's display variables: unset when null.
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::newRow("no display named") << QString() << QString();
+    // Empty (not null) when Xvfb did not start.
+    QTest::newRow("a display that is gone") << goneDisplay() << QString();
+    // On a Wayland session the program asks for XWayland, then Wayland.
+    QTest::newRow("a Wayland session without its compositor") << QString() << QStringLiteral("lumetra-test-none");
+}
+
+// One line says that no display could be opened, and the exit code is 1.
+void ProcessTest::noDisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+    if (display.isEmpty() && !display.isNull())
+        QSKIP("Xvfb did not start and end here");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isNull())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!waylandDisplay.isNull())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    QProcess lumetra;
+    lumetra.setProcessEnvironment(environment);
+    lumetra.setWorkingDirectory(root.path());
+    lumetra.start(QStringLiteral(LUMETRA_EXECUTABLE), {});
+    QVERIFY(lumetra.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(lumetra.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qInfo("%s", qPrintable(lines.join(QLatin1String(" | "))));
+    QCOMPARE(lumetra.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lumetra.exitCode(), 1);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QLatin1String("no display could be opened")), qPrintable(lines.first()));
+}
+
+void ProcessTest::endSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("overABox");
+    QTest::newRow("SIGTERM while a track plays") << SIGTERM << false;
+    QTest::newRow("SIGINT while a track plays") << SIGINT << false;
+    QTest::newRow("SIGHUP while a track plays") << SIGHUP << false;
+    QTest::newRow("SIGTERM while an error box is open") << SIGTERM << true;
+}
+
+// As the close box: the sound stops at once, and the exit code is 0.
+void ProcessTest::endSignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, overABox);
+    if (!listening)
+        QSKIP(qPrintable(ListeningDesk::missing()));
+    program.start(QStringLiteral(LUMETRA_EXECUTABLE), root.filePath(QStringLiteral("player")),
+                  root.filePath(QStringLiteral("runtime")));
+    if (QTest::currentTestFailed())
+        return;
+    // The start-up sound has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > program.windowSeen() + 1s, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
+                             15000);
+
+    if (overABox) {
+        // The track plays; then a choice that cannot be played stops it
+        // and shows its box.
+        movePointer(program.corner() + listEntry(longTrackEntry));
+        click();
+        movePointer(program.corner() + listEntry(unplayableEntry));
+        click();
+        QVERIFY2(!program.waitForBox(10s).isEmpty(), "no error box");
+    } else {
+        movePointer(program.corner() + listEntry(longTrackEntry));
+        const SteadyTime chosen = click();
+        QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > chosen + 1s, 10000);
+        QVERIFY2(recording.firstToneAfter(chosen, longTrackTone, chosen + 1s), "the track is not heard");
+    }
+
+    const SteadyTime sent = steady_clock::now();
+    QCOMPARE(::kill(pid_t(program.pid()), signal), 0);
+    const std::optional<int> exitCode = program.waitForExit(10s);
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > sent + 1500ms, 10000);
+    const std::optional<SteadyTime> sound = recording.firstSoundAfter(sent + promptly + recordingGrain, sent + 1500ms);
+    QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s after the signal")
+                                    .arg(duration<double>(*sound - sent).count())));
+    QVERIFY2(exitCode, "the program did not end by itself, or ended by the signal");
+    QCOMPARE(*exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(ProcessTest)
+#include "tst_process.moc"
