@@ -247,21 +247,14 @@ void MprisService::setVolume(double volume)
     update();
 }
 
-namespace {
-
-QString boxOpenRefusal()
+QString MprisService::busyRefusal()
 {
-    return QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.");
+    return mprisBoxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
 }
 
-} // namespace
-
-QString MprisService::command(MprisRequest request)
+void MprisService::command(MprisRequest request)
 {
-    if (mprisBoxOpen())
-        return boxOpenRefusal();
     queue(request);
-    return {};
 }
 
 QString MprisService::trackId()
@@ -273,8 +266,6 @@ QString MprisService::openUri(const QString &uri)
 {
     if (!Form1)
         return QStringLiteral(u"Програма закривається.");
-    if (mprisBoxOpen())
-        return boxOpenRefusal();
     const MprisEntry entry = mprisEntryOf(uri);
     if (entry.index < 0)
         return entry.refusal;

@@ -33,6 +33,8 @@ public:
     void start();
     // The bus name owned, empty until then.
     QString serviceName() const { return serviceName_; }
+    // Tells when a cover's copy has been made, or found not to be made.
+    const MprisCovers &covers() const { return covers_; }
 
     // For the interface adaptors; a change not yet read is read first.
     const MprisPlayerState &state() override;
@@ -44,7 +46,8 @@ public:
     // a burst of them opens only its last choice of a track. While a
     // message box is open they are refused; those taken before it opened
     // wait until it is closed.
-    QString command(MprisRequest request) override;
+    QString busyRefusal() override;
+    void command(MprisRequest request) override;
     QString trackId() override;
     QString openUri(const QString &uri) override;
     void raise() override;

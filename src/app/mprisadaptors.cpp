@@ -73,13 +73,24 @@ void refuse(const QDBusMessage &message, QDBusError::ErrorType type, const QStri
 
 } // namespace
 
-void MprisPlayerAdaptor::request(MprisRequest request, const QDBusMessage &message)
+namespace {
+
+bool refusedWhileBusy(MprisBackend *backend, const QDBusMessage &message)
 {
-    const QString refusal = backend_->command(request);
+    const QString refusal = backend->busyRefusal();
     if (refusal.isEmpty())
-        return;
+        return false;
     message.setDelayedReply(true);
     QDBusConnection::sessionBus().send(message.createErrorReply(QLatin1String(BoxOpenError), refusal));
+    return true;
+}
+
+} // namespace
+
+void MprisPlayerAdaptor::request(MprisRequest request, const QDBusMessage &message)
+{
+    if (!refusedWhileBusy(backend_, message))
+        backend_->command(request);
 }
 
 void MprisPlayerAdaptor::Next(const QDBusMessage &message) { request({MprisCommand::Next}, message); }
@@ -103,6 +114,8 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString &Uri, const QDBusMessage &message)
 {
+    if (refusedWhileBusy(backend_, message))
+        return;
     const QString refusal = backend_->openUri(Uri);
     if (!refusal.isEmpty())
         refuse(message, QDBusError::InvalidArgs, refusal);

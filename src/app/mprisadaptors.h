@@ -21,10 +21,11 @@ public:
     virtual qlonglong positionUs() = 0;
     // Clamped to 0 … 1; never NaN.
     virtual void setVolume(double volume) = 0;
-    // Queued behind the commands not yet carried out; the refusal's text
-    // when the command cannot be taken now (a message box is open), else
-    // empty.
-    virtual QString command(MprisRequest request) = 0;
+    // The refusal's text while no command can be taken (a message box is
+    // open), else empty.
+    virtual QString busyRefusal() = 0;
+    // Queued behind the commands not yet carried out.
+    virtual void command(MprisRequest request) = 0;
     // The track id of the open track, empty when none is open.
     virtual QString trackId() = 0;
     // The refusal's text, empty when the URI names a track to choose.
