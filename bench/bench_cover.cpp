@@ -5,8 +5,9 @@
 // tag), the longest the window's thread was held from the end of the choice
 // until the cover's copy was told (a 1 ms timer on that thread, its longest
 // gap), the longest call of a client reading Metadata over the bus from
-// before the choice until then, and when the copy was told. Goal: under
-// 50 ms held for a 50 MB cover.
+// before the choice until then, and when the copy was told; first the same
+// for a second with nothing chosen. Goal: under 50 ms held for a 50 MB
+// cover.
 //
 // Usage: bench_cover [MB...]   (default 50 15 1)
 
@@ -177,6 +178,12 @@ int main(int argc, char **argv)
 
     HeldProbe held;
     BusReader reader(address, controls->serviceName());
+    // What the probe finds with nothing chosen: the floor of the figures.
+    held.restart();
+    reader.restart();
+    QTest::qWait(1000);
+    std::printf("nothing chosen, 1 s: window's thread held at most %6.1f ms; longest Metadata call %7.1f ms\n",
+                held.longestMs(), reader.longestMs());
     for (int i = 0; i < sizesMb.size(); ++i) {
         QSignalSpy copied(&controls->covers(), &MprisCovers::copied);
         QTest::qWait(200);
