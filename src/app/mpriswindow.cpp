@@ -228,6 +228,65 @@ bool runMove(const MprisRequest &request)
     return moved;
 }
 
+// A turn's requests merged: the last choice of a track, and the commands
+// that came after it.
+struct Turn {
+    std::optional<int> choice;
+    std::vector<MprisRequest> after;
+};
+
+// The first PlayPause of a run makes the slot offer what is heard; from
+// there each two undo each other. A repeated Play, Pause or Stop counts once.
+void addGlyphCommand(std::vector<MprisRequest> &after, const MprisRequest &request)
+{
+    const auto commandAt = [&](qsizetype fromEnd) { return after.end()[-fromEnd].command; };
+    if (request.command == MprisCommand::PlayPause && after.size() >= 2 && commandAt(1) == MprisCommand::PlayPause
+        && commandAt(2) == MprisCommand::PlayPause)
+        after.pop_back();
+    else if (after.empty() || commandAt(1) != request.command || request.command == MprisCommand::PlayPause)
+        after.push_back(request);
+}
+
+Turn mergedTurn(const std::vector<MprisRequest> &requests)
+{
+    Turn turn;
+    int selected = Form1->ListBox1->ItemIndex();
+    for (const MprisRequest &request : requests) {
+        std::optional<int> chosen;
+        switch (request.command) {
+        case MprisCommand::Next:
+            chosen = entryAfter(selected);
+            break;
+        case MprisCommand::Previous:
+            chosen = entryBefore(selected);
+            break;
+        case MprisCommand::Open:
+            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
+                chosen = request.entry;
+            break;
+        case MprisCommand::SetPosition:
+            // Its track id named the track open when it came, not a choice
+            // of this turn.
+            if (!turn.choice && !mergedMove(turn.after, request))
+                turn.after.push_back(request);
+            continue;
+        case MprisCommand::Seek:
+            if (!mergedMove(turn.after, request))
+                turn.after.push_back(request);
+            continue;
+        default:
+            addGlyphCommand(turn.after, request);
+            continue;
+        }
+        if (chosen) {
+            selected = *chosen;
+            turn.choice = chosen;
+            turn.after.clear();
+        }
+    }
+    return turn;
+}
+
 } // namespace
 
 // While a message box is open neither a glyph nor the list can be used.
@@ -312,55 +371,12 @@ bool runMprisRequests(const std::vector<MprisRequest> &requests)
 {
     if (!Form1 || boxOpen())
         return false;
-    int selected = Form1->ListBox1->ItemIndex();
-    std::optional<int> choice;
-    std::vector<MprisRequest> after;
-    for (const MprisRequest &request : requests) {
-        std::optional<int> chosen;
-        switch (request.command) {
-        case MprisCommand::Next:
-            chosen = entryAfter(selected);
-            break;
-        case MprisCommand::Previous:
-            chosen = entryBefore(selected);
-            break;
-        case MprisCommand::Open:
-            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
-                chosen = request.entry;
-            break;
-        case MprisCommand::SetPosition:
-            // Its track id named the track open when it came, not a choice
-            // of this turn.
-            if (!choice && !mergedMove(after, request))
-                after.push_back(request);
-            continue;
-        case MprisCommand::Seek:
-            if (!mergedMove(after, request))
-                after.push_back(request);
-            continue;
-        default: {
-            // The first PlayPause of a run makes the slot offer what is
-            // heard; from there each two undo each other.
-            const auto commandAt = [&](size_t fromEnd) { return after.end()[-qsizetype(fromEnd)].command; };
-            if (request.command == MprisCommand::PlayPause && after.size() >= 2
-                && commandAt(1) == MprisCommand::PlayPause && commandAt(2) == MprisCommand::PlayPause)
-                after.pop_back();
-            else if (after.empty() || commandAt(1) != request.command || request.command == MprisCommand::PlayPause)
-                after.push_back(request);
-            continue;
-        }
-        }
-        if (chosen) {
-            selected = *chosen;
-            choice = chosen;
-            after.clear();
-        }
-    }
+    const Turn turn = mergedTurn(requests);
     const BoxWatch box;
-    if (choice)
-        Form1->ListBox1->Choose(*choice);
+    if (turn.choice)
+        Form1->ListBox1->Choose(*turn.choice);
     bool moved = false;
-    for (const MprisRequest &request : after) {
+    for (const MprisRequest &request : turn.after) {
         if (box.seen())
             break;
         if (isMove(request.command))
