@@ -1,9 +1,12 @@
 // The desktop's media controls: the program on a session bus of the test's
 // own, seen and driven by a client connection as a desktop shell would.
+#include "support/id3tag.h"
 #include "support/programfixture.h"
 
 #include "app/mpris.h"
+#include "skin/progress.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/filenames.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -24,7 +30,16 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +77,93 @@ private:
     QString address_;
 };
 
+// Sets or removes environment variables for one case, and puts them back.
+class EnvironmentChange {
+public:
+    EnvironmentChange() = default;
+    EnvironmentChange(const EnvironmentChange &) = delete;
+    EnvironmentChange &operator=(const EnvironmentChange &) = delete;
+    ~EnvironmentChange()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
+    void set(const char *name, const std::optional<QByteArray> &value)
+    {
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved_;
+};
+
+// A track of a fixture's sound, titled as its file, with `picture` as its
+// front cover.
+void writeTrackWithPicture(const QString &path, const QByteArray &picture)
+{
+    QFile audio(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")));
+    QVERIFY(audio.open(QIODevice::ReadOnly));
+    const QByteArray tag = id3::tag(id3::textFrame("TIT2", {QFileInfo(path).completeBaseName()})
+                                    + id3::pictureFrame("image/png", picture));
+    QFile track(path);
+    QVERIFY(track.open(QIODevice::WriteOnly));
+    QVERIFY(track.write(tag + audio.readAll()) > tag.size());
+}
+
+// The name of a PNG picture's copy in the cache.
+QString copyName(const QByteArray &picture)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex())
+           + QStringLiteral(".png");
+}
+
+// Closes each message box as a person does, once `whileOpen` has run in its
+// loop, and counts them.
+class BoxCloser {
+public:
+    explicit BoxCloser(std::function<void()> whileOpen = {}) : whileOpen_(std::move(whileOpen))
+    {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { check(); });
+        poll_.start();
+    }
+    int count() const { return count_; }
+
+private:
+    void check()
+    {
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll_.stop();
+        ++count_;
+        if (whileOpen_)
+            whileOpen_();
+        if (box)
+            box->close();
+        poll_.start();
+    }
+
+    QTimer poll_;
+    std::function<void()> whileOpen_;
+    int count_ = 0;
+};
+
+enum class Planted { Nothing, LinkAtName, DanglingLinkAtName, FolderLinkOfAnother, FolderLinkOfOwn };
+enum class CacheHome { Absolute, Relative, None };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Planted)
+Q_DECLARE_METATYPE(CacheHome)
 
 class MprisTest : public QObject {
     Q_OBJECT
@@ -92,6 +193,15 @@ private slots:
     void refusedNamesLeaveTheProgramAsItWas();
     void seekedWhenTheTrackStartsAgain_data();
     void seekedWhenTheTrackStartsAgain();
+
+    void coverCache_data();
+    void coverCache();
+    void commandsAroundABox_data();
+    void commandsAroundABox();
+    void urlOfANameNotUtf8_data();
+    void urlOfANameNotUtf8();
+    void seek_data();
+    void seek();
 
     void metadataOfOpenTrack();
     void metadataFromTags();
@@ -594,6 +704,9 @@ void MprisTest::openUri_data()
     QTest::newRow("not a file URI") << "http://example.org/Lumetra/a.mp3" << -1;
     QTest::newRow("a bare path") << "{root}/Lumetra/a.mp3" << -1;
     QTest::newRow("another host") << "file://example.org{root}/Lumetra/a.mp3" << -1;
+    // The same file as file:///… (RFC 8089).
+    QTest::newRow("at localhost") << "file://localhost{root}/Lumetra/a.mp3" << 0;
+    QTest::newRow("at LOCALHOST") << "file://LOCALHOST{root}/Lumetra/%D0%BF%D1%96%D1%81%D0%BD%D1%8F.mp3" << 1;
     QTest::newRow("the folder") << "file://{root}/Lumetra" << -1;
 }
 
@@ -853,6 +966,393 @@ void MprisTest::raiseAndQuitAsTheWindowWould()
     QTRY_VERIFY(Form1->isActiveWindow());
     call(QStringLiteral("Quit"), root);
     QTRY_VERIFY(!Form1->isVisible());
+}
+
+void MprisTest::coverCache_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<CacheHome>("home");
+    // One track for each picture, chosen in turn; sizes in KB.
+    QTest::addColumn<QList<int>>("picturesKb");
+    // A bus read right after each choice, timed: answered before the copy.
+    QTest::addColumn<bool>("readWhileCopying");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<int>("copies");
+    const QList<int> small{64};
+    QTest::newRow("a link planted at the copy's name")
+        << Planted::LinkAtName << CacheHome::Absolute << small << false << true << 1;
+    QTest::newRow("a dangling link at the copy's name")
+        << Planted::DanglingLinkAtName << CacheHome::Absolute << small << false << true << 1;
+    QTest::newRow("the folder another user's link")
+        << Planted::FolderLinkOfAnother << CacheHome::Absolute << small << false << false << 0;
+    QTest::newRow("the folder the user's own link")
+        << Planted::FolderLinkOfOwn << CacheHome::Absolute << small << false << true << 1;
+    QTest::newRow("a picture larger than any cover")
+        << Planted::Nothing << CacheHome::Absolute << QList<int>{17 * 1024} << false << false << 0;
+    QTest::newRow("more than the bound: the oldest goes")
+        << Planted::Nothing << CacheHome::Absolute << QList<int>{8 * 1024, 8 * 1024, 8 * 1024} << false << true << 2;
+    QTest::newRow("a huge picture while the bus is timed")
+        << Planted::Nothing << CacheHome::Absolute << QList<int>{15 * 1024} << true << true << 1;
+    QTest::newRow("no home") << Planted::Nothing << CacheHome::None << small << false << false << 0;
+    QTest::newRow("a relative XDG_CACHE_HOME")
+        << Planted::Nothing << CacheHome::Relative << small << false << true << 1;
+}
+
+// The cover's copy stays in the user's own folder and within its bound,
+// never written through a planted link, and made off the window's thread.
+void MprisTest::coverCache()
+{
+    QFETCH(Planted, planted);
+    QFETCH(CacheHome, home);
+    QFETCH(QList<int>, picturesKb);
+    QFETCH(bool, readWhileCopying);
+    QFETCH(bool, offered);
+    QFETCH(int, copies);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    EnvironmentChange environment;
+    const QString absolute = user.filePath(QStringLiteral("cache"));
+    environment.set("HOME", home == CacheHome::None ? std::nullopt : std::optional(user.path().toUtf8()));
+    if (home == CacheHome::Absolute)
+        environment.set("XDG_CACHE_HOME", absolute.toUtf8());
+    else
+        environment.set("XDG_CACHE_HOME", home == CacheHome::Relative ? std::optional(QByteArray("cache")) : std::nullopt);
+    // A relative XDG_CACHE_HOME counts for nothing: the copies go to ~/.cache.
+    const QString folder = (home == CacheHome::Relative ? user.filePath(QStringLiteral(".cache")) : absolute)
+                           + QStringLiteral("/lumetra/covers");
+    QList<QByteArray> pictures;
+    for (int i = 0; i < picturesKb.size(); ++i) {
+        pictures.append(id3::paddedPicture(qsizetype(picturesKb[i]) * 1024, i + 1));
+        writeTrackWithPicture(program->trackDir() + QStringLiteral("/cover %1.mp3").arg(i), pictures.last());
+    }
+
+    const QString victim = user.filePath(QStringLiteral("victim.txt"));
+    const QString elsewhere = user.filePath(QStringLiteral("elsewhere"));
+    const QByteArray victimText("the user's own words");
+    const auto plantAtName = [&](const QString &target) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(target, folder + QLatin1Char('/') + copyName(pictures.first())));
+    };
+    switch (planted) {
+    case Planted::Nothing:
+        break;
+    case Planted::LinkAtName: {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(victimText) == victimText.size());
+        file.close();
+        plantAtName(victim);
+        break;
+    }
+    case Planted::DanglingLinkAtName:
+        plantAtName(user.filePath(QStringLiteral("nowhere.png")));
+        break;
+    case Planted::FolderLinkOfAnother:
+    case Planted::FolderLinkOfOwn:
+        QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(QFile::link(elsewhere, folder));
+        if (planted == Planted::FolderLinkOfAnother) {
+            if (::geteuid() != 0)
+                QSKIP("only root can make a link that is another user's");
+            QCOMPARE(::lchown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        break;
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    program->start();
+    startService();
+    QSignalSpy copied(&service->covers(), &MprisCovers::copied);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString title = QStringLiteral("cover %1").arg(i);
+        QVERIFY(chooseByName(title + QStringLiteral(".mp3")) >= 0);
+        if (readWhileCopying) {
+            QElapsedTimer clock;
+            clock.start();
+            const QVariantMap first = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")));
+            qInfo("Metadata read in %lld ms while a %d KB cover was copied", clock.elapsed(), picturesKb[i]);
+            QCOMPARE(first.value(QStringLiteral("xesam:title")).toString(), title);
+            QVERIFY2(!first.contains(QStringLiteral("mpris:artUrl")), "the read waited for the cover's copy");
+            QCOMPARE(copied.count(), i);
+        }
+        // A picture larger than any cover is not even read from the file.
+        if (pictures[i].size() <= TrackTags::largestPicture)
+            QTRY_VERIFY_WITH_TIMEOUT(copied.count() > i, 30000);
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
+        const QString art = metadata.value(QStringLiteral("mpris:artUrl")).toString();
+        QCOMPARE(!art.isEmpty(), offered);
+        if (!offered)
+            continue;
+        // Told to the clients too, once made.
+        QTRY_COMPARE(qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")))
+                         .value(QStringLiteral("mpris:artUrl")).toString(), art);
+        const QFileInfo copy(QUrl(art).toLocalFile());
+        QCOMPARE(copy.canonicalPath(), QFileInfo(folder).canonicalFilePath());
+        QVERIFY(copy.isFile() && !copy.isSymLink());
+        QFile file(copy.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == pictures[i]);
+    }
+
+    const QFileInfoList kept = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), copies);
+    qint64 total = 0;
+    QStringList names;
+    for (const QFileInfo &file : kept) {
+        total += file.size();
+        names.append(file.fileName());
+    }
+    QVERIFY2(total <= coverCacheBound, qPrintable(QString::number(total)));
+    if (copies > 0)
+        QVERIFY(names.contains(copyName(pictures.last())));
+    if (copies < pictures.size() && offered)
+        QVERIFY2(!names.contains(copyName(pictures.first())), "the oldest copy was kept");
+    if (planted == Planted::LinkAtName) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), victimText);
+    }
+    if (planted == Planted::DanglingLinkAtName)
+        QVERIFY(!QFileInfo::exists(user.filePath(QStringLiteral("nowhere.png"))));
+    if (planted == Planted::FolderLinkOfAnother)
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // Nothing is written where the program was started.
+    QVERIFY(QDir(program->playerDir()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void MprisTest::commandsAroundABox_data()
+{
+    QTest::addColumn<QString>("method");
+    // Sent with the bad choice (in its turn or the next), or while its box
+    // is open.
+    QTest::addColumn<bool>("whileOpen");
+    // The error of a call sent while the box is open.
+    QTest::addColumn<QString>("error");
+    const QString refused = QString::fromLatin1(BoxOpenError);
+    // (Next and Previous would be choices of their own: only the last
+    // choice of a turn is opened.)
+    for (const char *method : {"Stop", "Pause", "PlayPause"})
+        QTest::newRow(QByteArray(method) + " sent with the bad choice") << QString::fromLatin1(method) << false
+                                                                        << QString();
+    for (const char *method : {"Play", "Pause", "PlayPause", "Stop", "Next", "Previous", "OpenUri", "Seek"})
+        QTest::newRow(QByteArray(method) + " while the box is open") << QString::fromLatin1(method) << true
+                                                                     << refused;
+    QTest::newRow("Raise while the box is open") << "Raise" << true << QString();
+}
+
+// One fault gives one box; while it is open the commands are refused, and
+// none of them is carried out once it is closed. Then the person chooses
+// another track, and it plays.
+void MprisTest::commandsAroundABox()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, whileOpen);
+    QFETCH(QString, error);
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-10s-320k.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"));
+    const QString gone = program->addTrack(QStringLiteral("gone.mp3"));
+    program->start();
+    QVERIFY(QFile::remove(gone));
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    const auto message = [&](const QString &name) {
+        const QString interface = name == QLatin1String("Raise") ? root : player;
+        QDBusMessage call = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
+                                                           interface, name);
+        if (name == QLatin1String("OpenUri"))
+            call << QUrl::fromLocalFile(program->trackDir() + QStringLiteral("/a.mp3")).toString();
+        else if (name == QLatin1String("Seek"))
+            call << qlonglong(1'000'000);
+        return call;
+    };
+    QDBusMessage badChoice = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath, player,
+                                                            QStringLiteral("OpenUri"));
+    badChoice << QUrl::fromLocalFile(gone).toString();
+
+    QStringList errors;
+    BoxCloser boxes([&] {
+        if (!whileOpen)
+            return;
+        QDBusPendingCall pending = client.asyncCall(message(method));
+        QVERIFY(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000));
+        errors.append(pending.isError() ? pending.error().name() : QString());
+    });
+    QDBusPendingCall first = client.asyncCall(badChoice);
+    std::optional<QDBusPendingCall> second;
+    if (!whileOpen)
+        second = client.asyncCall(message(method));
+    QTRY_VERIFY(first.isFinished() && (!second || second->isFinished()));
+    QVERIFY2(!first.isError(), qPrintable(first.error().message()));
+    QTRY_COMPARE(boxes.count(), 1);
+    if (whileOpen)
+        QCOMPARE(errors, QStringList{error});
+    // Whatever was still to run has had its turn.
+    QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 2);
+
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+    QCOMPARE(boxes.count(), 1);
+}
+
+void MprisTest::urlOfANameNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("localhost");
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe lied.mp3") << false;
+    QTest::newRow("not UTF-8, at localhost") << QByteArray("\xff\xfe lied.mp3") << true;
+    QTest::newRow("half a Cyrillic letter") << QByteArray("\xd0 half.mp3") << false;
+    QTest::newRow("Cyrillic, at localhost") << QByteArray("пісня.mp3") << true;
+}
+
+// xesam:url is the name's very bytes, percent-encoded, and OpenUri takes
+// it back, also as file://localhost/.
+void MprisTest::urlOfANameNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, localhost);
+    program->addTrack(QStringLiteral("a.mp3"));
+    QFile fixture(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray path = QFile::encodeName(program->trackDir()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // Qt's own removal of the fixture's folder cannot name it.
+    const auto removeTrack = qScopeGuard([&] { ::unlink(path.constData()); });
+    const QByteArray sound = fixture.readAll();
+    const bool written = ::write(fd, sound.constData(), size_t(sound.size())) == sound.size();
+    ::close(fd);
+    QVERIFY(written);
+    program->start();
+    startService();
+    const int entry = chooseByName(decodeFileName(name));
+    QVERIFY(entry >= 0);
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    const QString url = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")))
+                            .value(QStringLiteral("xesam:url")).toString();
+    QCOMPARE(url, QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/")));
+
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QDBusMessage open = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath, player,
+                                                       QStringLiteral("OpenUri"));
+    open << (localhost ? QString(url).replace(QLatin1String("file://"), QLatin1String("file://localhost")) : url);
+    QCOMPARE(callError(open), QString());
+    QTRY_COMPARE(Form1->ListBox1->ItemIndex(), entry);
+    QTRY_COMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
+    QVERIFY(Form1->MediaPlayer1->FileName.endsWith(decodeFileName(name)));
+}
+
+void MprisTest::seek_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qlonglong>("us");
+    // "moved", "ignored", or "next" (on to the next entry, as Next).
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Playing × SetPosition 5 s") << "Playing" << "SetPosition" << 5'000'000LL << "moved" << "Playing";
+    QTest::newRow("Playing × Seek +3 s") << "Playing" << "Seek" << 3'000'000LL << "moved" << "Playing";
+    QTest::newRow("Playing × Seek back past the start") << "Playing" << "Seek" << -60'000'000LL << "moved"
+                                                        << "Playing";
+    QTest::newRow("Playing × Seek past the end") << "Playing" << "Seek" << 60'000'000LL << "next" << "Playing";
+    QTest::newRow("Playing × SetPosition past the end") << "Playing" << "SetPosition" << 60'000'000LL << "ignored"
+                                                        << "Playing";
+    QTest::newRow("Playing × SetPosition before the start") << "Playing" << "SetPosition" << -1LL << "ignored"
+                                                            << "Playing";
+    QTest::newRow("Playing × SetPosition of another track") << "Playing" << "SetPosition stale" << 5'000'000LL
+                                                            << "ignored" << "Playing";
+    QTest::newRow("Paused × Seek +3 s") << "Paused" << "Seek" << 3'000'000LL << "moved" << "Paused";
+    QTest::newRow("Paused × SetPosition 5 s") << "Paused" << "SetPosition" << 5'000'000LL << "moved" << "Paused";
+    // Halfway after Stop is a pause: Play goes on from there.
+    QTest::newRow("Stopped × SetPosition 5 s") << "Stopped" << "SetPosition" << 5'000'000LL << "moved" << "Paused";
+}
+
+// Seek and SetPosition move the open track, the clients are told with
+// Seeked, the window keeps its look, and the progress bar shows the new
+// position at its next tick.
+void MprisTest::seek()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, method);
+    QFETCH(qlonglong, us);
+    QFETCH(QString, outcome);
+    QFETCH(QString, status);
+    program->addTrack(QStringLiteral("a.mp3"), QStringLiteral("tone-10s-320k.mp3"));
+    program->addTrack(QStringLiteral("b.mp3"), QStringLiteral("tone-10s-320k.mp3"));
+    program->start();
+    startService();
+    QVERIFY(chooseByName(QStringLiteral("a.mp3")) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(get(player, QStringLiteral("Position")).toLongLong() >= 1'500'000, 10000);
+    if (state != QLatin1String("Playing"))
+        call(state == QLatin1String("Paused") ? QStringLiteral("Pause") : QStringLiteral("Stop"));
+    QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), state);
+    QVERIFY(get(player, QStringLiteral("CanSeek")).toBool());
+    QVERIFY(seen.value(QStringLiteral("CanSeek")).toBool());
+    const int look = lookBits();
+    const QString id = trackId();
+    const qlonglong lengthUs = qlonglong(Form1->MediaPlayer1->Length()) * 1000;
+    seekedTo.clear();
+
+    QElapsedTimer sinceRead;
+    const qlonglong beforeUs = get(player, QStringLiteral("Position")).toLongLong();
+    sinceRead.start();
+    QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath, player,
+                                                          method.section(QLatin1Char(' '), 0, 0));
+    if (method == QLatin1String("Seek"))
+        message << us;
+    else
+        message << QVariant::fromValue(QDBusObjectPath(method.endsWith(QLatin1String("stale"))
+                                                           ? QStringLiteral("/org/lumetra/Player/Track/0")
+                                                           : id))
+                << us;
+    QCOMPARE(callError(message), QString());
+
+    if (outcome == QLatin1String("next")) {
+        QTRY_COMPARE(Form1->ListBox1->ItemIndex(), 1);
+        QTRY_COMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), status);
+        QVERIFY(trackId() != id);
+        return;
+    }
+    // A read after the call comes after the command too.
+    const qlonglong afterUs = get(player, QStringLiteral("Position")).toLongLong();
+    const qlonglong elapsedUs = sinceRead.nsecsElapsed() / 1000;
+    // MP3 frames are 26 ms: a move lands within one of the position asked.
+    constexpr qlonglong frameUs = 30'000;
+    const bool playing = state == QLatin1String("Playing");
+    QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), status);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
+    QCOMPARE(trackId(), id);
+    QCOMPARE(lookBits(), look);
+    if (outcome == QLatin1String("ignored")) {
+        QVERIFY(seekedTo.isEmpty());
+        QVERIFY2(afterUs >= beforeUs && afterUs <= beforeUs + elapsedUs + frameUs,
+                 qPrintable(QStringLiteral("%1 µs, then %2 µs").arg(beforeUs).arg(afterUs)));
+        return;
+    }
+    QTRY_COMPARE(seekedTo.size(), 1);
+    const qlonglong targetUs = std::clamp(method == QLatin1String("Seek") ? beforeUs + us : us, 0LL, lengthUs);
+    const qlonglong seekedUs = seekedTo.first();
+    // While it plays, it moves on between the reads around the call.
+    QVERIFY2(seekedUs >= targetUs - frameUs && seekedUs <= targetUs + (playing ? elapsedUs : 0) + frameUs,
+             qPrintable(QStringLiteral("asked %1 µs, at %2 µs").arg(targetUs).arg(seekedUs)));
+    QCOMPARE(Form1->MediaPlayer1->Mode() == TMPModes::mpPlaying, playing);
+    const int32_t length = Form1->MediaPlayer1->Length();
+    if (playing) {
+        QTRY_VERIFY(Form1->Gauge1->Progress() >= percentPlayed(int32_t(seekedUs / 1000), length));
+        QTRY_VERIFY(Form1->Gauge1->Progress() <= percentPlayed(Form1->MediaPlayer1->Position(), length));
+    } else {
+        QCOMPARE(afterUs, seekedUs);
+        QTRY_COMPARE(Form1->Gauge1->Progress(), percentPlayed(int32_t(seekedUs / 1000), length));
+        // Play goes on from there.
+        call(QStringLiteral("Play"));
+        QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QVERIFY(get(player, QStringLiteral("Position")).toLongLong() >= seekedUs);
+    }
 }
 
 void MprisTest::metadataOfOpenTrack()

@@ -35,6 +35,8 @@ MprisService::MprisService()
     updateTimer_.setSingleShot(true);
     updateTimer_.setInterval(0);
     connect(&updateTimer_, &QTimer::timeout, this, &MprisService::update);
+    // The cover's copy comes later than the rest of the metadata.
+    connect(&covers_, &MprisCovers::copied, this, &MprisService::scheduleUpdate);
 }
 
 // A connection attempt still under way is waited for: the thread must not
@@ -102,7 +104,10 @@ void MprisService::onNameOwned(const QString &name)
         return;
     }
     connect(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
-    watchMprisWindow(this, [this] { scheduleUpdate(); });
+    watchMprisWindow(this, [this] {
+        scheduleUpdate();
+        scheduleRun();
+    });
     // No client knows the name yet: the first reading tells nobody.
     MprisPlayerState unknown;
     readState(unknown);
@@ -154,7 +159,7 @@ bool MprisService::readState(MprisPlayerState &before)
     qlonglong positionUs = 0;
     try {
         QScopedValueRollback<bool> reading(reading_, true);
-        next = readMprisPlayerState();
+        next = readMprisPlayerState(covers_);
         positionUs = readMprisPositionUs();
     } catch (const std::exception &) {
         // The player failed to answer; the controls keep what they knew.
@@ -182,7 +187,8 @@ void MprisService::noticeJump(const MprisPlayerState &before, qlonglong position
     const bool sameTrack = before.url == state_.url && !state_.url.isEmpty();
     positionUs_ = positionUs;
     sincePosition_.start();
-    if (connected_ && sameTrack && qAbs(positionUs - expectedUs) > toleranceUs)
+    const bool moved = std::exchange(moved_, false);
+    if (connected_ && sameTrack && (moved || qAbs(positionUs - expectedUs) > toleranceUs))
         emit playerAdaptor_->Seeked(positionUs);
 }
 
@@ -207,6 +213,8 @@ void MprisService::emitChanges(const MprisPlayerState &before)
         changed.insert(QStringLiteral("CanGoNext"), state_.canGoNext);
     if (before.canGoPrevious != state_.canGoPrevious)
         changed.insert(QStringLiteral("CanGoPrevious"), state_.canGoPrevious);
+    if (before.canSeek != state_.canSeek)
+        changed.insert(QStringLiteral("CanSeek"), state_.canSeek);
     if (!connected_ || changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -239,9 +247,19 @@ void MprisService::setVolume(double volume)
     update();
 }
 
-void MprisService::command(MprisCommand command)
+QString MprisService::busyRefusal()
 {
-    queue({command});
+    return mprisBoxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
+}
+
+void MprisService::command(MprisRequest request)
+{
+    queue(request);
+}
+
+QString MprisService::trackId()
+{
+    return state().url.isEmpty() ? QString() : mprisTrackId(trackSerial_);
 }
 
 QString MprisService::openUri(const QString &uri)
@@ -257,18 +275,34 @@ QString MprisService::openUri(const QString &uri)
 
 void MprisService::queue(MprisRequest request)
 {
-    if (queued_.empty())
-        QTimer::singleShot(0, this, &MprisService::runQueued);
     queued_.push_back(request);
+    scheduleRun();
 }
 
+void MprisService::scheduleRun()
+{
+    if (runScheduled_ || queued_.empty())
+        return;
+    runScheduled_ = true;
+    QTimer::singleShot(0, this, &MprisService::runQueued);
+}
+
+// Commands taken before a message box opened wait until it is closed (the
+// window watcher runs the turn again then).
 void MprisService::runQueued()
 {
+    runScheduled_ = false;
+    if (mprisBoxOpen())
+        return;
     const std::vector<MprisRequest> requests = std::exchange(queued_, {});
-    runMprisRequests(requests);
+    if (runMprisRequests(requests)) {
+        moved_ = true;
+        update();
+    }
 }
 
-// What a click on the main window's taskbar entry would do.
+// What a click on the main window's taskbar entry would do; a message box
+// open over it comes first, as it is what the user has to answer.
 void MprisService::raise()
 {
     QTimer::singleShot(0, this, [] {
@@ -277,15 +311,28 @@ void MprisService::raise()
         Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
         Form1->raise();
         Form1->activateWindow();
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->raise();
+            box->activateWindow();
+        }
     });
 }
 
-// As the close box: the program ends with exit code 0. Like the close box,
-// it waits while a message box is open.
+// As the close box: the program ends with exit code 0, also with a message
+// box open, which is closed first (Quit is the desktop's way out).
 void MprisService::quit()
 {
-    QTimer::singleShot(0, this, [] {
-        if (Form1 && !QApplication::activeModalWidget())
-            Form1->close();
-    });
+    QTimer::singleShot(0, this, &MprisService::closeWindow);
+}
+
+void MprisService::closeWindow()
+{
+    if (!Form1)
+        return;
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->close();
+        QTimer::singleShot(0, this, &MprisService::closeWindow);
+        return;
+    }
+    Form1->close();
 }

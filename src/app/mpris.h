@@ -6,6 +6,7 @@
 // the program runs as it would without.
 
 #include "mprisadaptors.h"
+#include "mpriscover.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -32,6 +33,8 @@ public:
     void start();
     // The bus name owned, empty until then.
     QString serviceName() const { return serviceName_; }
+    // Tells when a cover's copy has been made, or found not to be made.
+    const MprisCovers &covers() const { return covers_; }
 
     // For the interface adaptors; a change not yet read is read first.
     const MprisPlayerState &state() override;
@@ -40,8 +43,12 @@ public:
     void setVolume(double volume) override;
     // Commands run after their calls' replies have gone (an error box must
     // not keep a caller waiting), all those queued by then in one turn:
-    // a burst of them opens only its last choice of a track.
-    void command(MprisCommand command) override;
+    // a burst of them opens only its last choice of a track. While a
+    // message box is open they are refused; those taken before it opened
+    // wait until it is closed.
+    QString busyRefusal() override;
+    void command(MprisRequest request) override;
+    QString trackId() override;
     QString openUri(const QString &uri) override;
     void raise() override;
     void quit() override;
@@ -64,7 +71,9 @@ private:
     void emitChanges(const MprisPlayerState &before);
     void noticeJump(const MprisPlayerState &before, qlonglong positionUs);
     void queue(MprisRequest request);
+    void scheduleRun();
     void runQueued();
+    void closeWindow();
 
     MprisPlayerAdaptor *playerAdaptor_ = nullptr;
     QThread *connector_ = nullptr;
@@ -74,6 +83,10 @@ private:
     // Tells the opened tracks apart in their track ids.
     int trackSerial_ = 0;
     std::vector<MprisRequest> queued_;
+    bool runScheduled_ = false;
+    // A command moved the open track: clients are told where it stands.
+    bool moved_ = false;
+    MprisCovers covers_;
     // Runs update() once a burst of notices is over; stopped when a
     // reader has run it first.
     QTimer updateTimer_;

@@ -53,13 +53,7 @@ bool MprisPlayerAdaptor::CanGoNext() const { return backend_->state().canGoNext;
 bool MprisPlayerAdaptor::CanGoPrevious() const { return backend_->state().canGoPrevious; }
 bool MprisPlayerAdaptor::CanPlay() const { return backend_->state().canPlay; }
 bool MprisPlayerAdaptor::CanPause() const { return backend_->state().canPause; }
-
-void MprisPlayerAdaptor::Next() { backend_->command(MprisCommand::Next); }
-void MprisPlayerAdaptor::Previous() { backend_->command(MprisCommand::Previous); }
-void MprisPlayerAdaptor::Pause() { backend_->command(MprisCommand::Pause); }
-void MprisPlayerAdaptor::PlayPause() { backend_->command(MprisCommand::PlayPause); }
-void MprisPlayerAdaptor::Stop() { backend_->command(MprisCommand::Stop); }
-void MprisPlayerAdaptor::Play() { backend_->command(MprisCommand::Play); }
+bool MprisPlayerAdaptor::CanSeek() const { return backend_->state().canSeek; }
 
 double MprisPlayerAdaptor::Volume() const { return backend_->state().volume; }
 
@@ -79,8 +73,49 @@ void refuse(const QDBusMessage &message, QDBusError::ErrorType type, const QStri
 
 } // namespace
 
+namespace {
+
+bool refusedWhileBusy(MprisBackend *backend, const QDBusMessage &message)
+{
+    const QString refusal = backend->busyRefusal();
+    if (refusal.isEmpty())
+        return false;
+    message.setDelayedReply(true);
+    QDBusConnection::sessionBus().send(message.createErrorReply(QLatin1String(BoxOpenError), refusal));
+    return true;
+}
+
+} // namespace
+
+void MprisPlayerAdaptor::request(MprisRequest request, const QDBusMessage &message)
+{
+    if (!refusedWhileBusy(backend_, message))
+        backend_->command(request);
+}
+
+void MprisPlayerAdaptor::Next(const QDBusMessage &message) { request({MprisCommand::Next}, message); }
+void MprisPlayerAdaptor::Previous(const QDBusMessage &message) { request({MprisCommand::Previous}, message); }
+void MprisPlayerAdaptor::Pause(const QDBusMessage &message) { request({MprisCommand::Pause}, message); }
+void MprisPlayerAdaptor::PlayPause(const QDBusMessage &message) { request({MprisCommand::PlayPause}, message); }
+void MprisPlayerAdaptor::Stop(const QDBusMessage &message) { request({MprisCommand::Stop}, message); }
+void MprisPlayerAdaptor::Play(const QDBusMessage &message) { request({MprisCommand::Play}, message); }
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset, const QDBusMessage &message)
+{
+    request({MprisCommand::Seek, -1, Offset}, message);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position, const QDBusMessage &message)
+{
+    if (Position < 0 || TrackId.path() != backend_->trackId())
+        return;
+    request({MprisCommand::SetPosition, -1, Position}, message);
+}
+
 void MprisPlayerAdaptor::OpenUri(const QString &Uri, const QDBusMessage &message)
 {
+    if (refusedWhileBusy(backend_, message))
+        return;
     const QString refusal = backend_->openUri(Uri);
     if (!refusal.isEmpty())
         refuse(message, QDBusError::InvalidArgs, refusal);

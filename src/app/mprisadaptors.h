@@ -21,8 +21,13 @@ public:
     virtual qlonglong positionUs() = 0;
     // Clamped to 0 … 1; never NaN.
     virtual void setVolume(double volume) = 0;
+    // The refusal's text while no command can be taken (a message box is
+    // open), else empty.
+    virtual QString busyRefusal() = 0;
     // Queued behind the commands not yet carried out.
-    virtual void command(MprisCommand command) = 0;
+    virtual void command(MprisRequest request) = 0;
+    // The track id of the open track, empty when none is open.
+    virtual QString trackId() = 0;
     // The refusal's text, empty when the URI names a track to choose.
     virtual QString openUri(const QString &uri) = 0;
     virtual void raise() = 0;
@@ -91,19 +96,23 @@ public:
     bool CanGoPrevious() const;
     bool CanPlay() const;
     bool CanPause() const;
-    bool CanSeek() const { return false; }
+    bool CanSeek() const;
     bool CanControl() const { return true; }
 
 public slots:
-    void Next();
-    void Previous();
-    void Pause();
-    void PlayPause();
-    void Stop();
-    void Play();
-    // No glyph moves within a track.
-    void Seek([[maybe_unused]] qlonglong Offset) {}
-    void SetPosition([[maybe_unused]] const QDBusObjectPath &TrackId, [[maybe_unused]] qlonglong Position) {}
+    // While a message box is open the commands are refused with
+    // BoxOpenError: the window cannot be used then.
+    void Next(const QDBusMessage &message);
+    void Previous(const QDBusMessage &message);
+    void Pause(const QDBusMessage &message);
+    void PlayPause(const QDBusMessage &message);
+    void Stop(const QDBusMessage &message);
+    void Play(const QDBusMessage &message);
+    // Moves within the open track, in microseconds.
+    void Seek(qlonglong Offset, const QDBusMessage &message);
+    // Ignored for a track id other than the open track's and for a
+    // position before the start.
+    void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position, const QDBusMessage &message);
     // Chooses the track list's entry of an MP3 of the track folder;
     // anything else is answered with InvalidArgs.
     void OpenUri(const QString &Uri, const QDBusMessage &message);
@@ -112,8 +121,13 @@ signals:
     void Seeked(qlonglong Position);
 
 private:
+    void request(MprisRequest request, const QDBusMessage &message);
+
     MprisBackend *backend_;
 };
+
+// The error of a command refused while a message box is open.
+inline constexpr const char *BoxOpenError = "org.lumetra.Player.Error.MessageBoxOpen";
 
 // The properties of the two interfaces above, read and written as Qt
 // would, except that a written value of the wrong type or NaN is refused

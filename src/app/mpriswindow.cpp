@@ -4,6 +4,7 @@
 #include "playback/trackfolder.h"
 #include "skin/form1.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/filenames.h"
 
 #include <QApplication>
 #include <QDBusObjectPath>
@@ -11,9 +12,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QUrl>
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,10 +45,9 @@ const GlyphCommand &glyphCommand(MprisCommand command)
     return glyphCommands.front();
 }
 
-// While a message box is open neither a glyph nor the list can be used.
 bool boxOpen()
 {
-    return QApplication::activeModalWidget() != nullptr;
+    return mprisBoxOpen();
 }
 
 // A hot zone shown in the panel: hovering it lights the glyph that takes
@@ -102,10 +105,26 @@ bool trackChosen()
     return Form1 && Form1->Image17->isVisibleTo(Form1->Panel1);
 }
 
+// File names keep the bytes that are not UTF-8 (toolkit/filenames.h); so
+// must the current folder they are taken from.
+QString currentFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder ? decodeFileName(QByteArray(folder.get())) : QString();
+}
+
 QString fileUrl(const QString &fileName)
 {
-    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+    const QString path = fileName.startsWith(QLatin1Char('/')) ? fileName : currentFolder() + '/' + fileName;
+    return localFileUrl(QDir::cleanPath(path));
+}
+
+// The folder with links and ".." resolved, empty when it is not there.
+QString canonicalFolder(const QString &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encodeFileName(path).constData(), nullptr),
+                                                                &std::free);
+    return resolved ? decodeFileName(QByteArray(resolved.get())) : QString();
 }
 
 bool offered(MprisCommand command)
@@ -127,13 +146,13 @@ void runGlyphCommand(MprisCommand command)
 }
 
 // What the tags leave out comes from the file's name.
-void readTags(MprisPlayerState &state, const TrackTags &tags, const QString &fileName)
+void readTags(MprisPlayerState &state, const TrackTags &tags, const QString &fileName, MprisCovers &covers)
 {
     state.title = tags.title.isEmpty() ? QFileInfo(fileName).completeBaseName() : tags.title;
     state.artists = tags.artists;
     state.album = tags.album;
     state.trackNumber = tags.trackNumber;
-    state.artUrl = mprisCoverUrl(tags.picture, tags.pictureType);
+    state.artUrl = covers.urlOf(tags.picture, tags.pictureType);
 }
 
 // Silence with the track halfway is a pause: Play goes on from there. At
@@ -147,7 +166,134 @@ MprisStatus statusOf(TMediaPlayer &player)
     return position > 0 && position < length ? MprisStatus::Paused : MprisStatus::Stopped;
 }
 
+// Sees the main window blocked by a message box: an error box.
+class BoxWatch : public QObject {
+public:
+    BoxWatch() { Form1->installEventFilter(this); }
+    bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            seen_ = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
+bool isMove(MprisCommand command)
+{
+    return command == MprisCommand::Seek || command == MprisCommand::SetPosition;
+}
+
+// Moves in a row add up: an offset to the move before it, a position in
+// place of it.
+bool mergedMove(std::vector<MprisRequest> &after, const MprisRequest &request)
+{
+    if (after.empty() || !isMove(after.back().command))
+        return false;
+    if (request.command == MprisCommand::SetPosition)
+        after.back() = request;
+    else
+        after.back().us += request.us;
+    return true;
+}
+
+// Moves the open track within: to a position past its end nothing, by an
+// offset past its end on to the next entry, as Next does; before its
+// start to its start. True when the track was moved.
+bool runMove(const MprisRequest &request)
+{
+    if (!trackChosen() || !Form1->MediaPlayer1->DeviceOpen() || boxOpen())
+        return false;
+    bool moved = false;
+    dispatchEvent([&] {
+        TMediaPlayer &player = *Form1->MediaPlayer1;
+        const qlonglong lengthUs = qlonglong(player.Length()) * 1000;
+        const qlonglong targetUs = request.command == MprisCommand::SetPosition
+                                       ? request.us
+                                       : qlonglong(player.Position()) * 1000 + request.us;
+        if (targetUs > lengthUs) {
+            if (request.command == MprisCommand::Seek)
+                if (const std::optional<int> next = entryAfter(Form1->ListBox1->ItemIndex()))
+                    Form1->ListBox1->Choose(*next);
+            return;
+        }
+        player.Seek(int32_t(qMax<qlonglong>(targetUs, 0) / 1000));
+        moved = true;
+    });
+    return moved;
+}
+
+// A turn's requests merged: the last choice of a track, and the commands
+// that came after it.
+struct Turn {
+    std::optional<int> choice;
+    std::vector<MprisRequest> after;
+};
+
+// The first PlayPause of a run makes the slot offer what is heard; from
+// there each two undo each other. A repeated Play, Pause or Stop counts once.
+void addGlyphCommand(std::vector<MprisRequest> &after, const MprisRequest &request)
+{
+    const auto commandAt = [&](qsizetype fromEnd) { return after.end()[-fromEnd].command; };
+    if (request.command == MprisCommand::PlayPause && after.size() >= 2 && commandAt(1) == MprisCommand::PlayPause
+        && commandAt(2) == MprisCommand::PlayPause)
+        after.pop_back();
+    else if (after.empty() || commandAt(1) != request.command || request.command == MprisCommand::PlayPause)
+        after.push_back(request);
+}
+
+Turn mergedTurn(const std::vector<MprisRequest> &requests)
+{
+    Turn turn;
+    int selected = Form1->ListBox1->ItemIndex();
+    for (const MprisRequest &request : requests) {
+        std::optional<int> chosen;
+        switch (request.command) {
+        case MprisCommand::Next:
+            chosen = entryAfter(selected);
+            break;
+        case MprisCommand::Previous:
+            chosen = entryBefore(selected);
+            break;
+        case MprisCommand::Open:
+            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
+                chosen = request.entry;
+            break;
+        case MprisCommand::SetPosition:
+            // Its track id named the track open when it came, not a choice
+            // of this turn.
+            if (!turn.choice && !mergedMove(turn.after, request))
+                turn.after.push_back(request);
+            continue;
+        case MprisCommand::Seek:
+            if (!mergedMove(turn.after, request))
+                turn.after.push_back(request);
+            continue;
+        default:
+            addGlyphCommand(turn.after, request);
+            continue;
+        }
+        if (chosen) {
+            selected = *chosen;
+            turn.choice = chosen;
+            turn.after.clear();
+        }
+    }
+    return turn;
+}
+
 } // namespace
+
+// While a message box is open neither a glyph nor the list can be used.
+bool mprisBoxOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
 
 QString mprisStatusName(MprisStatus status)
 {
@@ -182,7 +328,7 @@ void watchMprisWindow(QObject *watcher, const std::function<void()> &changed)
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, watcher, changed);
 }
 
-MprisPlayerState readMprisPlayerState()
+MprisPlayerState readMprisPlayerState(MprisCovers &covers)
 {
     MprisPlayerState state;
     state.volume = Form1->MediaPlayer1->Volume();
@@ -203,8 +349,9 @@ MprisPlayerState readMprisPlayerState()
         return state;
     state.status = statusOf(player);
     state.url = fileUrl(player.FileName);
-    readTags(state, player.Tags(), player.FileName);
+    readTags(state, player.Tags(), player.FileName, covers);
     state.lengthUs = qlonglong(player.Length()) * 1000;
+    state.canSeek = !boxOpen() && state.lengthUs > 0;
     return state;
 }
 
@@ -220,70 +367,49 @@ void setMprisVolume(double volume)
     Form1->MediaPlayer1->setVolume(volume);
 }
 
-void runMprisRequests(const std::vector<MprisRequest> &requests)
+bool runMprisRequests(const std::vector<MprisRequest> &requests)
 {
     if (!Form1 || boxOpen())
-        return;
-    int selected = Form1->ListBox1->ItemIndex();
-    std::optional<int> choice;
-    std::vector<MprisCommand> after;
-    for (const MprisRequest &request : requests) {
-        std::optional<int> chosen;
-        switch (request.command) {
-        case MprisCommand::Next:
-            chosen = entryAfter(selected);
+        return false;
+    const Turn turn = mergedTurn(requests);
+    const BoxWatch box;
+    if (turn.choice)
+        Form1->ListBox1->Choose(*turn.choice);
+    bool moved = false;
+    for (const MprisRequest &request : turn.after) {
+        if (box.seen())
             break;
-        case MprisCommand::Previous:
-            chosen = entryBefore(selected);
-            break;
-        case MprisCommand::Open:
-            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
-                chosen = request.entry;
-            break;
-        default:
-            // The first PlayPause of a run makes the slot offer what is
-            // heard; from there each two undo each other.
-            if (request.command == MprisCommand::PlayPause && after.size() >= 2
-                && after.back() == MprisCommand::PlayPause && after.end()[-2] == MprisCommand::PlayPause)
-                after.pop_back();
-            else if (after.empty() || after.back() != request.command || request.command == MprisCommand::PlayPause)
-                after.push_back(request.command);
-            continue;
-        }
-        if (chosen) {
-            selected = *chosen;
-            choice = chosen;
-            after.clear();
-        }
+        if (isMove(request.command))
+            moved = runMove(request) || moved;
+        else
+            runGlyphCommand(request.command);
     }
-    if (choice)
-        Form1->ListBox1->Choose(*choice);
-    for (const MprisCommand command : after)
-        runGlyphCommand(command);
+    return moved;
 }
 
 MprisEntry mprisEntryOf(const QString &uri)
 {
-    const QUrl url(uri);
-    if (!url.isValid() || !url.isLocalFile())
+    const std::optional<QString> path = localFileOfUrl(uri);
+    if (!path)
         return {-1, QStringLiteral(u"Відкрити можна лише файл (file://), а не «%1».").arg(uri)};
-    const QFileInfo file(QDir::cleanPath(url.toLocalFile()));
-    const QString folder = QDir(trackFolder()).canonicalPath();
-    if (folder.isEmpty() || file.dir().canonicalPath() != folder)
-        return {-1, QStringLiteral(u"«%1» не лежить у теці треків.").arg(file.filePath())};
+    const QString file = QDir::cleanPath(*path);
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    const QString name = file.mid(slash + 1);
+    const QString folder = canonicalFolder(trackFolder());
+    if (folder.isEmpty() || canonicalFolder(slash > 0 ? file.left(slash) : QStringLiteral("/")) != folder)
+        return {-1, QStringLiteral(u"«%1» не лежить у теці треків.").arg(file)};
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        if (Form1->ListBox1->ItemText(i) == file.fileName())
+        if (Form1->ListBox1->ItemText(i) == name)
             return {i, {}};
-    return {-1, QStringLiteral(u"«%1» немає у списку треків.").arg(file.fileName())};
+    return {-1, QStringLiteral(u"«%1» немає у списку треків.").arg(name)};
 }
 
 QVariantMap mprisMetadata(const MprisPlayerState &state, int serial)
 {
     if (state.url.isEmpty())
         return {};
-    const QString trackId = QStringLiteral("/org/lumetra/Player/Track/%1").arg(serial);
     QVariantMap metadata{
-        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId))},
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(mprisTrackId(serial)))},
         {QStringLiteral("mpris:length"), state.lengthUs},
         {QStringLiteral("xesam:title"), state.title},
         {QStringLiteral("xesam:url"), state.url},
@@ -297,4 +423,9 @@ QVariantMap mprisMetadata(const MprisPlayerState &state, int serial)
     if (!state.artUrl.isEmpty())
         metadata.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
     return metadata;
+}
+
+QString mprisTrackId(int serial)
+{
+    return QStringLiteral("/org/lumetra/Player/Track/%1").arg(serial);
 }

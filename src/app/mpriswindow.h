@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class MprisCovers;
 class QObject;
 
 
@@ -28,28 +29,36 @@ struct MprisPlayerState {
     QStringList artists;
     QString album;
     int trackNumber = 0;
-    QString artUrl;                            // the cover picture's copy, when the file has one
+    // The cover picture's copy, when the file has one and it has been made.
+    QString artUrl;
     qlonglong lengthUs = 0;
     double volume = 1.0;
     bool canPlay = false;
     bool canPause = false;
     bool canGoNext = false;
     bool canGoPrevious = false;
+    bool canSeek = false;
 
     bool operator==(const MprisPlayerState &) const = default;
 };
 
-enum class MprisCommand { Play, Pause, PlayPause, Stop, Next, Previous, Open };
+enum class MprisCommand { Play, Pause, PlayPause, Stop, Next, Previous, Open, Seek, SetPosition };
 
-// A command as it waits its turn; Open names the list entry it chooses.
+// A command as it waits its turn; Open names the list entry it chooses,
+// Seek the offset and SetPosition the position it moves to.
 struct MprisRequest {
     MprisCommand command;
     int entry = -1;
+    qlonglong us = 0;
 };
 
-// Reads Form1 and its player. Before any choice nothing is open to the
-// controls, though the player may still sound the start-up chime.
-MprisPlayerState readMprisPlayerState();
+// Whether a message box is open: nothing of the window can be used then.
+bool mprisBoxOpen();
+
+// Reads Form1 and its player; the cover's copy is asked of `covers`.
+// Before any choice nothing is open to the controls, though the player may
+// still sound the start-up chime.
+MprisPlayerState readMprisPlayerState(MprisCovers &covers);
 // The player's position in the open track, 0 when none is open.
 qlonglong readMprisPositionUs();
 // Sets the player's volume (clamped to 0 … 1).
@@ -58,9 +67,11 @@ void setMprisVolume(double volume);
 // only the last choice of a track is opened (the choice plays it, so what
 // came before it is moot), a repeated Play, Pause or Stop counts once, and
 // of a run of PlayPause, once the first has made the slot offer what is
-// heard, each two undo each other. An exception goes to the error box as
-// for a click.
-void runMprisRequests(const std::vector<MprisRequest> &requests);
+// heard, each two undo each other, and moves in a row add up. An
+// exception goes to the error box as for a click, and ends the turn: what
+// came with the fault is moot, and one fault gives one box. True when the
+// open track was moved within.
+bool runMprisRequests(const std::vector<MprisRequest> &requests);
 
 // The entry of the track list that a file:// URI names, or the reason it
 // names none: only a file of the track folder that the list holds is
@@ -78,3 +89,5 @@ void watchMprisWindow(QObject *watcher, const std::function<void()> &changed);
 
 // The metadata map of a state; `serial` tells the opened tracks apart.
 QVariantMap mprisMetadata(const MprisPlayerState &state, int serial);
+// The track id of the track opened as `serial`.
+QString mprisTrackId(int serial);

@@ -239,6 +239,17 @@ void TMediaPlayer::Rewind()
     device_->seekTo(0);
 }
 
+void TMediaPlayer::Seek(int32_t position_ms)
+{
+    checkOpen();
+    const bool playing = Mode() == TMPModes::mpPlaying;
+    still_.reset();
+    device_->seekTo(position_ms);
+    if (playing && device_->lastError().code == MediaErrorCode::None)
+        device_->play();
+    storeDeviceError();
+}
+
 // The progress tick asks ten times a second; a file that stands still
 // answers as it did last time without a query through the pipeline. The
 // answers are taken while the device is settled and kept only while it

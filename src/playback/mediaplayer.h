@@ -45,6 +45,9 @@ public:
     void Step();
     void Back();
     void Rewind();
+    // Moves the open file to the position (clamped to the file): a file
+    // that played plays on from there, a halted one stands there.
+    void Seek(int32_t position_ms);
     // Milliseconds. Position and Mode never raise.
     int32_t Position();
     int32_t Length();

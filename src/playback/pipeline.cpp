@@ -375,7 +375,8 @@ void readCover(const GstTagList *tags, TrackTags &into)
     const GstCaps *caps = gst_sample_get_caps(sample);
     const GstStructure *format = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
     GstMapInfo map;
-    if (buffer && format && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    const bool cover = buffer && gst_buffer_get_size(buffer) <= size_t(TrackTags::largestPicture);
+    if (cover && format && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         into.picture = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
         into.pictureType = QString::fromUtf8(gst_structure_get_name(format));
         gst_buffer_unmap(buffer, &map);

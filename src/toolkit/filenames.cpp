@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUrl>
 
 namespace {
 
@@ -72,4 +73,29 @@ QByteArray encodeFileName(const QString &name)
     }
     flush(name.size());
     return bytes;
+}
+
+namespace {
+// What a path segment may hold as it is (RFC 3986 pchar), as QUrl leaves it.
+const QByteArray plainInPath = QByteArrayLiteral("/!$&'()*+,;=:@");
+} // namespace
+
+QString localFileUrl(const QString &absolutePath)
+{
+    return QStringLiteral("file://")
+           + QString::fromLatin1(encodeFileName(absolutePath).toPercentEncoding(plainInPath));
+}
+
+std::optional<QString> localFileOfUrl(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("file"))
+        return std::nullopt;
+    const QString host = parsed.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    return decodeFileName(path);
 }

@@ -5,6 +5,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 QString decodeFileName(const QByteArray &bytes);
 QByteArray encodeFileName(const QString &name);
+
+// The file:// URL of an absolute path: the name's very bytes,
+// percent-encoded, so that it names the file even when the name is not
+// valid UTF-8.
+QString localFileUrl(const QString &absolutePath);
+// The path a file:// URL names, byte for byte; none for another scheme or
+// host. "file://localhost/..." is "file:///..." (RFC 8089).
+std::optional<QString> localFileOfUrl(const QString &url);

@@ -8,8 +8,8 @@
 # Play/Pause slot offering Play or Pause. Before any track is chosen no
 # command but Next changes anything; choosing is a pointer click on the
 # track list; Next and Previous go along the list. A tagged track shows its
-# tags and its cover; the volume and OpenUri work as playerctl uses them;
-# Quit over the bus ends the program with exit code 0.
+# tags and its cover; seeking, the volume and OpenUri work as playerctl
+# uses them; Quit over the bus ends the program with exit code 0.
 #
 # Usage: mpris_e2e.sh LUMETRA TAGGED_MP3
 # Exits 77 (skipped) when there is no DISPLAY.
@@ -234,6 +234,24 @@ for row in "${steps[@]}"; do
   fi
   log "$step: status $status, window shows \"$look\""
 done
+
+# --- seeking -------------------------------------------------------------------
+
+# A seek bar moves the open track: playerctl sets the position with the
+# track's id (SetPosition) and moves by an offset (Seek); the track plays on
+# from there and the window keeps its look.
+can_seek=$(dbus-send --session --print-reply --dest=$BUS_NAME /org/mpris/MediaPlayer2 \
+  org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:CanSeek | sed -n 's/.*boolean //p')
+[[ $can_seek == true ]] || fail "CanSeek is \"$can_seek\" while a track plays"
+pctl position 12 || fail "playerctl position 12 failed"
+position=$(position_s)
+((position >= 12 && position < 19)) || fail "position ${position} s after playerctl position 12"
+pctl position 3- || fail "playerctl position 3- failed"
+position=$(position_s)
+((position >= 9 && position < 12)) || fail "position ${position} s after 3 s back from 12 s"
+wait_status Playing "seek"
+expect_look "bright pause" "seek"
+log "seek: to 12 s, then 3 s back: at ${position} s, playing, the window as before"
 
 # --- volume and OpenUri --------------------------------------------------------
 

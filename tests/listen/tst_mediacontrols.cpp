@@ -1,0 +1,315 @@
+// The desktop's media controls, heard: the real program on a session bus of
+// the test's own (dbus-daemon) and on the X display, a track chosen with
+// the pointer as a person chooses it, then moved from the bus with Seek and
+// SetPosition; the recording of the sound server must play the second it
+// was moved to. And the desktop's way out: Quit while an error box is open
+// ends the program, the sound stops at once and the exit code is 0.
+//
+// The test command starts the sound server and names it in
+// LUMETRA_PULSE_SERVER; without it, or without an X display, the test
+// skips.
+#include "desktop.h"
+#include "recording.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <optional>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString busName = QStringLiteral("org.mpris.MediaPlayer2.lumetra");
+const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// The second entry of the list: 8 s, 300 Hz in its first second, 100 Hz
+// more each second after.
+constexpr int chosenTrack = 1;
+double toneOfSecond(int second)
+{
+    return 300 + 100 * second;
+}
+// A track listed after the two tone tracks that cannot be played.
+const QString brokenName = QStringLiteral(u"Яма.mp3");
+
+double secondsOf(steady_clock::duration span)
+{
+    return duration<double>(span).count();
+}
+
+// A dbus-daemon of the test's own, ended by its process id.
+class SessionBus {
+public:
+    ~SessionBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+        if (daemon_.state() == QProcess::NotRunning)
+            return;
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000))
+            daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    bool start()
+    {
+        const QString executable = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (executable.isEmpty())
+            return false;
+        daemon_.start(executable, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                   QStringLiteral("--print-address")});
+        if (!daemon_.waitForStarted())
+            return false;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        return !address_.isEmpty();
+    }
+    QString address() const { return address_; }
+    // The desktop's side: what its media controls send.
+    QDBusConnection desktop() { return QDBusConnection::connectToBus(address_, QStringLiteral("desktop")); }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+} // namespace
+
+class MediaControlsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void movedTrackIsHeard_data();
+    void movedTrackIsHeard();
+    void quitWithAnErrorBoxOpen();
+
+private:
+    void startProgram();
+    QDBusMessage callPlayer(const QString &method, const QVariantList &arguments = {});
+    QVariant property(const QString &name);
+    void perform(const QString &step);
+    void expectSecond(int second);
+    void waitForRecording(SteadyTime until);
+
+    SoundRecording recording;
+    ListeningDesk desk;
+    QTemporaryDir root;
+    std::unique_ptr<SessionBus> bus;
+    std::unique_ptr<ProgramOnDisplay> program;
+    SteadyTime lastCommand;
+};
+
+void MediaControlsTest::initTestCase()
+{
+    if (const QString missing = ListeningDesk::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        QSKIP("no dbus-daemon (scripts/setup.sh installs dbus)");
+    desk.setUp(recording);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(root.isValid());
+    ListeningDesk::makeCdFolder(root.path(), QStringLiteral(LUMETRA_TONE_TRACKS));
+    QFile broken(root.filePath(QStringLiteral("Lumetra/") + brokenName));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("no sound in here\n") > 0);
+}
+
+void MediaControlsTest::cleanupTestCase()
+{
+    desk.tearDown();
+    recording.stop();
+}
+
+void MediaControlsTest::init()
+{
+    bus = std::make_unique<SessionBus>();
+    QVERIFY(bus->start());
+}
+
+void MediaControlsTest::cleanup()
+{
+    program.reset();
+    bus.reset();
+}
+
+void MediaControlsTest::waitForRecording(SteadyTime until)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= until, 10000);
+}
+
+// Started on the test's bus; the start-up sound has ended when it returns.
+void MediaControlsTest::startProgram()
+{
+    program = std::make_unique<ProgramOnDisplay>();
+    program->setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
+    program->setEnvironment(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    program->start(QStringLiteral(LUMETRA_EXECUTABLE), root.filePath(QStringLiteral("player")),
+                   root.filePath(QStringLiteral("runtime")));
+    if (QTest::currentTestFailed())
+        return;
+    QDBusConnection desktop = bus->desktop();
+    QVERIFY(desktop.isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.interface()->isServiceRegistered(busName).value(), 10000);
+    waitForRecording(program->windowSeen() + 1s);
+    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
+                             15000);
+}
+
+QDBusMessage MediaControlsTest::callPlayer(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, player, method);
+    call.setArguments(arguments);
+    return bus->desktop().call(call);
+}
+
+QVariant MediaControlsTest::property(const QString &name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(busName, objectPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << player << name;
+    const QDBusMessage reply = bus->desktop().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+void MediaControlsTest::movedTrackIsHeard_data()
+{
+    // Steps: choose (the pointer clicks the second entry of the list), wait
+    // S (seconds), pause, play, stop (over the bus), setposition S (to S
+    // seconds, with the open track's id), seek S (on by as much as takes
+    // the track to S seconds from where it is read to stand), silent S (no
+    // sound for S seconds), hear S (the track's second S sounds within 0.3
+    // s of the last command).
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("SetPosition while playing") << "choose, wait 1, setposition 5.5, hear 5";
+    QTest::newRow("Seek on while playing") << "choose, wait 1, seek 4.5, hear 4";
+    QTest::newRow("Seek back while playing") << "choose, wait 3, seek 1.5, hear 1";
+    QTest::newRow("SetPosition while paused, then Play")
+        << "choose, wait 1, pause, setposition 6.5, silent 1, play, hear 6";
+    QTest::newRow("SetPosition after Stop, then Play")
+        << "choose, wait 1, stop, setposition 3.5, silent 1, play, hear 3";
+}
+
+void MediaControlsTest::movedTrackIsHeard()
+{
+    QFETCH(QString, steps);
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString &step : steps.split(QStringLiteral(", "))) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void MediaControlsTest::perform(const QString &step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const double seconds = step.section(QLatin1Char(' '), 1).toDouble();
+    const auto microseconds = qlonglong(seconds * 1e6);
+    if (verb == QLatin1String("choose")) {
+        movePointer(program->corner() + MainWindowPlace::barePanel);
+        movePointer(program->corner() + MainWindowPlace::listEntry(chosenTrack));
+        lastCommand = click();
+        QTRY_COMPARE(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        expectSecond(0);
+    } else if (verb == QLatin1String("wait")) {
+        QTest::qWait(int(seconds * 1000));
+    } else if (verb == QLatin1String("silent")) {
+        const SteadyTime from = steady_clock::now();
+        QTest::qWait(int(seconds * 1000));
+        waitForRecording(from + duration_cast<steady_clock::duration>(duration<double>(seconds)));
+        QVERIFY2(!recording.soundBetween(from, from + duration_cast<steady_clock::duration>(duration<double>(seconds))),
+                 "sound while the track stands");
+    } else if (verb == QLatin1String("hear")) {
+        expectSecond(int(seconds));
+    } else {
+        QVariantList arguments;
+        QString method = verb == QLatin1String("setposition") ? QStringLiteral("SetPosition")
+                         : verb == QLatin1String("seek")      ? QStringLiteral("Seek")
+                                                              : verb.left(1).toUpper() + verb.mid(1);
+        if (method == QLatin1String("SetPosition")) {
+            const QVariantMap metadata = qdbus_cast<QVariantMap>(property(QStringLiteral("Metadata")));
+            arguments << QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>())
+                      << microseconds;
+        } else if (method == QLatin1String("Seek")) {
+            arguments << microseconds - property(QStringLiteral("Position")).toLongLong();
+        }
+        lastCommand = steady_clock::now();
+        const QDBusMessage reply = callPlayer(method, arguments);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+}
+
+// The chosen track's second `second` sounds within 0.3 s of the last
+// command.
+void MediaControlsTest::expectSecond(int second)
+{
+    const double wanted = toneOfSecond(second);
+    waitForRecording(lastCommand + 1s);
+    const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastCommand, wanted, lastCommand + 1s);
+    QVERIFY2(heardAt, qPrintable(QStringLiteral("second %1 (%2 Hz) not heard; heard %3 Hz")
+                                     .arg(second)
+                                     .arg(wanted)
+                                     .arg(recording.frequencyAt(lastCommand + 500ms))));
+    const auto delay = *heardAt - lastCommand;
+    qInfo("second %d heard %.3f s after the command", second, secondsOf(delay));
+    QVERIFY2(delay <= promptly + recordingGrain, qPrintable(QStringLiteral("heard %1 s late").arg(secondsOf(delay))));
+}
+
+// The desktop's Quit while the box of a bad choice is open: the box goes,
+// the sound stops at once, and the program ends with exit code 0.
+void MediaControlsTest::quitWithAnErrorBoxOpen()
+{
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    perform(QStringLiteral("choose"));
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype windowsBefore = windowsOf(program->pid()).size();
+    const QString broken = QUrl::fromLocalFile(root.filePath(QStringLiteral("Lumetra/") + brokenName)).toString();
+    const QDBusMessage chosen = callPlayer(QStringLiteral("OpenUri"), {broken});
+    QVERIFY2(chosen.type() == QDBusMessage::ReplyMessage, qPrintable(chosen.errorMessage()));
+    // The box is a window of its own on the display, over the main window.
+    QTRY_VERIFY_WITH_TIMEOUT(windowsOf(program->pid()).size() > windowsBefore, 10000);
+    // Commands are refused while it is open; the desktop's way out is not.
+    const QDBusMessage next = callPlayer(QStringLiteral("Previous"));
+    QCOMPARE(next.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(next.errorName(), QStringLiteral("org.lumetra.Player.Error.MessageBoxOpen"));
+
+    const SteadyTime quit = steady_clock::now();
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, QStringLiteral("org.mpris.MediaPlayer2"),
+                                                       QStringLiteral("Quit"));
+    const QDBusMessage reply = bus->desktop().call(call);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    const std::optional<int> exitCode = program->waitForExit(30s);
+    QVERIFY2(exitCode, "the program still runs 30 s after Quit");
+    qInfo("ended %.3f s after Quit", secondsOf(steady_clock::now() - quit));
+    QCOMPARE(*exitCode, 0);
+    // Nothing is left playing either.
+    waitForRecording(quit + 1500ms);
+    QVERIFY2(!recording.soundBetween(quit + promptly + recordingGrain, quit + 1500ms), "sound after Quit");
+}
+
+QTEST_GUILESS_MAIN(MediaControlsTest)
+#include "tst_mediacontrols.moc"
