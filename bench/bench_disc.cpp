@@ -174,7 +174,8 @@ Started start(const QString &program, const QString &workingDir, const QProcessE
     QThread::msleep(uint(std::max(0.0, 3000 - result.windowMs)));
     result.rssMb = residentKb(pid) / 1024.0;
     if (recording) {
-        const SteadyTime until = launched + 15s;
+        // The start-up sound follows the window's activation.
+        const SteadyTime until = steady_clock::now() + 15s;
         while (steady_clock::now() < until && !recording->firstSoundAfter(launched))
             QThread::msleep(50);
         if (const auto sound = recording->firstSoundAfter(launched))
@@ -272,9 +273,9 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &
             result = slow;
         QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
     }
+    // The file system unmounts itself when it is ended.
     discfs.terminate();
     discfs.waitForFinished(5000);
-    QProcess::execute(QStringLiteral("fusermount"), {"-u", drive});
     return result;
 }
 
