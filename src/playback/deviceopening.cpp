@@ -77,7 +77,11 @@ bool MediaDevice::open(const QString &path, const std::function<void()> &waiting
     lastPositionMs_ = durationMs_ = 0;
     videoStreams_ = 0;
     tags_ = {};
-    return load();
+    const bool loaded = load();
+    // The hook is the caller's for this open only: what it refers to may be
+    // gone by the time a later play loads the file again.
+    waitingLong_ = nullptr;
+    return loaded;
 }
 
 // Builds the pipeline for path_, or takes over the one opened ahead for
