@@ -18,12 +18,12 @@ for tool in Xvfb openbox xprop fuseiso xorriso; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
+# shellcheck source=tests/support/xvfb.sh
+source "$source_dir/tests/support/xvfb.sh"
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  stop_pids
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -33,16 +33,7 @@ sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null 2>&1
 PLAYER_DIR=$build/player sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/lumetra.iso" >/dev/null 2>&1
 cmake --install "$build" --prefix "$tmp/installed" --strip >/dev/null
 
-# shellcheck source=tests/support/xvfb.sh
-source "$source_dir/tests/support/xvfb.sh"
-start_xvfb "$tmp" || { echo "Xvfb did not start" >&2; exit 1; }
-pids+=("$xvfb_pid")
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
+start_desktop "$tmp" || { echo "Xvfb did not start" >&2; exit 1; }
 unset DBUS_SESSION_BUS_ADDRESS
 
 echo "bench_disc: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $runs runs"

@@ -20,51 +20,6 @@ enum class Outcome { Plays, ErrorBox };
 // Longest time from the choice to the sound or the error box.
 constexpr qint64 ChoiceBoundMs = 2000;
 
-bool visibleFlag(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
-
-// Every error box that opens while it watches, with the time it came,
-// closed as soon as it is seen.
-class BoxWatch : public QObject {
-public:
-    struct Box {
-        QString text;
-        qint64 afterMs;
-    };
-
-    BoxWatch()
-    {
-        connect(&poll_, &QTimer::timeout, this, &BoxWatch::look);
-        poll_.start(5);
-        clock_.start();
-    }
-    void restartClock() { clock_.restart(); }
-    qint64 elapsed() const { return clock_.elapsed(); }
-    const QList<Box> &boxes() const { return boxes_; }
-
-private:
-    void look()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->isHidden())
-            return;
-        boxes_.append({box->text(), clock_.elapsed()});
-        box->close();
-    }
-
-    QTimer poll_;
-    QElapsedTimer clock_;
-    QList<Box> boxes_;
-};
-
-void pressKey(QWidget *widget, Qt::Key key, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-}
-
 // A click on the entry as the user makes it: scrolled into view, then
 // pressed where it is drawn.
 void clickEntry(const QString &name)
@@ -232,7 +187,7 @@ void BadFolderTest::choosingAnEntry()
     QFETCH(QString, text);
     QFETCH(int, lengthMs);
     program->start();
-    BoxWatch watch;
+    ErrorBoxWatch watch;
 
     watch.restartClock();
     clickEntry(entry);
@@ -256,13 +211,13 @@ void BadFolderTest::choosingAnEntry()
         QTRY_VERIFY(player->Position() > 0);
     } else {
         QCOMPARE(watch.boxes().size(), 1);
-        const BoxWatch::Box box = watch.boxes().first();
+        const ErrorBoxWatch::Box box = watch.boxes().first();
         QVERIFY2(box.text.contains(text), qPrintable(box.text));
         QVERIFY2(box.afterMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(box.afterMs)));
         QVERIFY(!player->DeviceOpen());
     }
-    QVERIFY(visibleFlag(Form1->Image5));
-    QVERIFY(visibleFlag(Form1->Image27));
+    QVERIFY(shown(Form1->Image5));
+    QVERIFY(shown(Form1->Image27));
 
     // Ticks of the progress timer, through the damaged part of a playing
     // file, add no box.
@@ -281,7 +236,7 @@ void BadFolderTest::choosingAnEntry()
 void BadFolderTest::walkingTheListWithArrowKeys()
 {
     program->start();
-    BoxWatch watch;
+    ErrorBoxWatch watch;
     QMap<QString, const Entry *> expected;
     for (const Entry &entry : corpusEntries())
         expected.insert(entry.name, &entry);
@@ -293,7 +248,7 @@ void BadFolderTest::walkingTheListWithArrowKeys()
 
     for (const QString &name : names) {
         const qsizetype boxes = watch.boxes().size();
-        pressKey(list, Qt::Key_Down);
+        sendKey(list, Qt::Key_Down);
         QCOMPARE(Form1->Label1->Caption(), name);
         const Entry &entry = *expected.value(name);
         if (entry.outcome == Outcome::Plays) {
@@ -318,7 +273,7 @@ void BadFolderTest::expectProgramWorks()
 {
     TMediaPlayer *player = Form1->MediaPlayer1;
     for (const QChar letter : QStringLiteral("good"))
-        pressKey(Form1->ListBox1, Qt::Key_unknown, QString(letter));
+        sendKey(Form1->ListBox1, Qt::Key_unknown, QString(letter));
     QCOMPARE(Form1->Label1->Caption(), QStringLiteral("good.mp3"));
     QVERIFY(player->DeviceOpen());
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
@@ -327,20 +282,20 @@ void BadFolderTest::expectProgramWorks()
 
     // Pause: the hot zone lights its glyph, a click on the glyph halts.
     QTest::mouseMove(Form1, playPauseSlot(0));
-    QVERIFY(visibleFlag(Form1->Image28));
+    QVERIFY(shown(Form1->Image28));
     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, playPauseSlot(1));
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
-    QVERIFY(visibleFlag(Form1->Image29) && visibleFlag(Form1->Image19) && !visibleFlag(Form1->Image27));
+    QVERIFY(shown(Form1->Image29) && shown(Form1->Image19) && !shown(Form1->Image27));
     const int32_t halted = player->Position();
     QTest::qWait(150);
     QCOMPARE(player->Position(), halted);
 
     // Play: on from where it halted.
     QTest::mouseMove(Form1, playPauseSlot(2));
-    QVERIFY(visibleFlag(Form1->Image20));
+    QVERIFY(shown(Form1->Image20));
     QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, playPauseSlot(3));
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QVERIFY(visibleFlag(Form1->Image5) && visibleFlag(Form1->Image27));
+    QVERIFY(shown(Form1->Image5) && shown(Form1->Image27));
     QTRY_VERIFY(player->Position() > halted);
 }
 

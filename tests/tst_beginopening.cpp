@@ -3,6 +3,7 @@
 // must really be taken over by the open of the same file, and must be
 // dropped by any other open.
 
+#include "support/testbasics.h"
 #include "playback/mediadevice.h"
 
 #include <QtTest>
@@ -11,11 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + QLatin1String(name);
-}
 
 struct Outcome {
     bool opened = false;
@@ -92,10 +88,10 @@ void TestBeginOpening::outcomeIsThatOfAnOpenAlone_data()
     const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
-    QTest::newRow("WAV") << fixture("tone-1500ms.wav") << true;
-    QTest::newRow("MP3 with a header") << fixture("tone-1s.mp3") << true;
-    QTest::newRow("MP3 whose length is estimated") << fixture("bare-2s.mp3") << true;
-    QTest::newRow("file with pictures") << fixture("video-1s.mp3") << true;
+    QTest::newRow("WAV") << fixturePath(u"tone-1500ms.wav") << true;
+    QTest::newRow("MP3 with a header") << fixturePath(u"tone-1s.mp3") << true;
+    QTest::newRow("MP3 whose length is estimated") << fixturePath(u"bare-2s.mp3") << true;
+    QTest::newRow("file with pictures") << fixturePath(u"video-1s.mp3") << true;
     QTest::newRow("missing file") << dir.filePath(QStringLiteral("gone.wav")) << false;
     QTest::newRow("text named .mp3") << text << false;
     QTest::newRow("folder") << dir.path() << false;
@@ -133,7 +129,7 @@ void TestBeginOpening::outcomeIsThatOfAnOpenAlone()
 void TestBeginOpening::theOpenTakesTheBegunPipelineOver()
 {
     const QString path = dir.filePath(QStringLiteral("taken.wav"));
-    QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
     const auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     QVERIFY(QFile::remove(path));
@@ -166,11 +162,11 @@ void TestBeginOpening::anythingElseDropsIt()
     QFETCH(bool, otherFile);
     QFETCH(QString, sink);
 
-    const QString other = fixture("tone-1s.mp3");
+    const QString other = fixturePath(u"tone-1s.mp3");
     MediaDevice alone;
     QVERIFY(alone.open(other));
     const QString path = dir.filePath(QStringLiteral("dropped %1.wav").arg(QLatin1String(QTest::currentDataTag())));
-    QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
     const auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     MediaDevice::setAudioSink(sink);
@@ -192,7 +188,7 @@ void TestBeginOpening::anythingElseDropsIt()
 void TestBeginOpening::untakenOpeningGoesWithItsHandle()
 {
     const QString path = dir.filePath(QStringLiteral("untaken.wav"));
-    QVERIFY(QFile::copy(fixture("tone-1500ms.wav"), path));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
     auto opening = MediaDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     opening.reset();
@@ -200,7 +196,7 @@ void TestBeginOpening::untakenOpeningGoesWithItsHandle()
     QVERIFY(QFile::remove(path));
     MediaDevice device;
     QVERIFY(!device.open(path));
-    QVERIFY(device.open(fixture("tone-1s.mp3")));
+    QVERIFY(device.open(fixturePath(u"tone-1s.mp3")));
 }
 
 QTEST_GUILESS_MAIN(TestBeginOpening)

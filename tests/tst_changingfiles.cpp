@@ -4,6 +4,7 @@
 // media text, a command without a device "No MCI device open", a playback
 // error nowhere), keeps working, and never touches a file of the folder.
 #include "support/folderstate.h"
+#include "support/panelplaces.h"
 #include "support/programfixture.h"
 
 #include <QFile>
@@ -18,45 +19,19 @@ namespace {
 
 const QString noDevice = QStringLiteral("No MCI device open.");
 
-bool visibleFlag(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
-
-// Every error box that opens while it lives, closed as soon as it is seen.
-class BoxWatch : public QObject {
-public:
-    BoxWatch()
-    {
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && !box->isHidden()) {
-                texts << box->text();
-                box->close();
-            }
-        });
-        poll_.start(5);
-    }
-    QStringList texts;
-
-private:
-    QTimer poll_;
-};
-
 // The pointer as the user moves it: onto the bare panel first, which puts
 // every glyph out, then onto a slot, which lights its glyph, then a click
 // there, which the lit glyph takes.
-enum class Slot { Previous, PlayPause, Stop, Next };
+using Slot = PanelSlot;
 
 void clickSlot(Slot slot)
 {
-    static const QPoint places[] = {{103, 49}, {145, 49}, {185, 49}, {226, 50}};
     static int nudge = 0;
     nudge = (nudge + 1) % 2;
     const auto at = [](QPoint inPanel) { return Form1->Panel1->mapTo(Form1, inPanel); };
-    QTest::mouseMove(Form1, at(QPoint(120 + nudge, 50)));
-    QTest::mouseMove(Form1, at(places[int(slot)] + QPoint(nudge, 0)));
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at(places[int(slot)] + QPoint(nudge + 1, 0)));
+    QTest::mouseMove(Form1, at(PanelPlace::bare + QPoint(nudge, 0)));
+    QTest::mouseMove(Form1, at(slotPlace(slot) + QPoint(nudge, 0)));
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at(slotPlace(slot) + QPoint(nudge + 1, 0)));
 }
 
 // A click on the entry as the user makes it.
@@ -76,14 +51,6 @@ void visitInfoWindow()
     Form1->Image5Click(Form1->Image5);
     QTRY_VERIFY(Form2->isActiveWindow());
     Form2->close();
-}
-
-QStringList listed()
-{
-    QStringList names;
-    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        names << Form1->ListBox1->ItemText(i);
-    return names;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -128,7 +95,7 @@ private:
     void expectGoodTrackPlays();
 
     std::unique_ptr<ProgramFixture> program;
-    std::unique_ptr<BoxWatch> boxes;
+    std::unique_ptr<ErrorBoxWatch> boxes;
 };
 
 void ChangingFilesTest::init()
@@ -147,23 +114,23 @@ void ChangingFilesTest::cleanup()
 void ChangingFilesTest::startPlaying(const QString &name)
 {
     program->start();
-    boxes = std::make_unique<BoxWatch>();
+    boxes = std::make_unique<ErrorBoxWatch>();
     CHECKED(clickEntry(name));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     QTRY_VERIFY(Form1->MediaPlayer1->Position() > 300);
-    QVERIFY(boxes->texts.isEmpty());
+    QVERIFY(boxes->texts().isEmpty());
 }
 
 // The other track, chosen in the list, plays and the bar follows it.
 void ChangingFilesTest::expectGoodTrackPlays()
 {
-    const qsizetype seen = boxes->texts.size();
+    const qsizetype seen = boxes->texts().size();
     CHECKED(clickEntry(QStringLiteral("other.mp3")));
     TMediaPlayer *player = Form1->MediaPlayer1;
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     QCOMPARE(player->FileName, QStringLiteral("../Lumetra/other.mp3"));
     QTRY_VERIFY(Form1->Gauge1->Progress() > 0 && Form1->Gauge1->Progress() < 50);
-    QCOMPARE(boxes->texts.size(), seen);
+    QCOMPARE(boxes->texts().size(), seen);
 }
 
 enum class Change { Delete, TruncateToNothing, TruncateTo32K, OverwriteWithNoise, ReplaceByTrack,
@@ -218,7 +185,7 @@ void ChangingFilesTest::playingFileChanges()
         break;
     }
     case Change::ReplaceByTrack:
-        QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-3s.mp3")), aside));
+        QVERIFY(QFile::copy(fixturePath(u"tone-3s.mp3"), aside));
         QCOMPARE(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
         break;
     case Change::ReplaceByText:
@@ -247,31 +214,31 @@ void ChangingFilesTest::playingFileChanges()
         QTRY_VERIFY(player->Position() > at + 500);
         QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     }
-    QVERIFY2(boxes->texts.isEmpty(), qPrintable(boxes->texts.join('\n')));
+    QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join('\n')));
     QVERIFY(player->DeviceOpen());
 
     clickSlot(Slot::Stop);
     if (stopShows.isEmpty()) {
-        QVERIFY2(boxes->texts.isEmpty(), qPrintable(boxes->texts.join('\n')));
+        QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join('\n')));
         QCOMPARE(player->Mode(), TMPModes::mpStopped);
         QCOMPARE(player->Position(), 0);
         if (change == Change::ReplaceByTrack)
             QVERIFY(qAbs(player->Length() - 3000) < 150);
         clickSlot(Slot::PlayPause);
-        QCOMPARE(boxes->texts.size(), 0);
+        QCOMPARE(boxes->texts().size(), 0);
         QVERIFY(player->Mode() == TMPModes::mpPlaying || player->Position() == player->Length());
     } else {
-        QCOMPARE(boxes->texts.size(), 1);
-        QVERIFY2(boxes->texts.first().contains(stopShows), qPrintable(boxes->texts.first()));
+        QCOMPARE(boxes->texts().size(), 1);
+        QVERIFY2(boxes->texts().first().contains(stopShows), qPrintable(boxes->texts().first()));
         QVERIFY(!player->DeviceOpen());
         // The failed Stop left the playing look: Pause lies in its slot.
-        QVERIFY(visibleFlag(Form1->Image27));
+        QVERIFY(shown(Form1->Image27));
         clickSlot(Slot::PlayPause);
-        QCOMPARE(boxes->texts.size(), 2);
-        QCOMPARE(boxes->texts.last(), noDevice);
+        QCOMPARE(boxes->texts().size(), 2);
+        QCOMPARE(boxes->texts().last(), noDevice);
         // No device: ticks stay quiet.
         QTest::qWait(300);
-        QCOMPARE(boxes->texts.size(), 2);
+        QCOMPARE(boxes->texts().size(), 2);
     }
 
     CHECKED(expectGoodTrackPlays());
@@ -307,19 +274,19 @@ void ChangingFilesTest::trackFolderGoes()
     // What is open plays on; the ticks show nothing.
     const int32_t at = player->Position();
     QTRY_VERIFY(player->Position() > at + 300);
-    QVERIFY(boxes->texts.isEmpty());
+    QVERIFY(boxes->texts().isEmpty());
 
     // Next opens the track again, and it is gone.
     clickSlot(Slot::Next);
-    QCOMPARE(boxes->texts, QStringList{QStringLiteral("Resource not found.")});
+    QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Resource not found.")});
     QVERIFY(!player->DeviceOpen());
     // Back from the info window, Play has no device; the list stays.
     CHECKED(visitInfoWindow());
-    QTRY_COMPARE(boxes->texts.size(), 2);
-    QCOMPARE(boxes->texts.last(), noDevice);
+    QTRY_COMPARE(boxes->texts().size(), 2);
+    QCOMPARE(boxes->texts().last(), noDevice);
     QCOMPARE(listed(), names);
     QTest::qWait(300);
-    QCOMPARE(boxes->texts.size(), 2);
+    QCOMPARE(boxes->texts().size(), 2);
 
     if (change == FolderChange::Removed) {
         QVERIFY(QDir().mkdir(folder));
@@ -344,9 +311,9 @@ void ChangingFilesTest::currentDirectoryRemoved()
     QCOMPARE(::rmdir(QFile::encodeName(program->playerDir()).constData()), 0);
 
     QTest::qWait(300);
-    QVERIFY(boxes->texts.isEmpty());
+    QVERIFY(boxes->texts().isEmpty());
     CHECKED(expectGoodTrackPlays());
-    QVERIFY2(boxes->texts.isEmpty(), qPrintable(boxes->texts.join('\n')));
+    QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join('\n')));
     QCOMPARE(folderChanges(before, folderState(program->trackDir())), QStringList());
 
     // A track added now is listed at the next activation, and plays.
@@ -355,7 +322,7 @@ void ChangingFilesTest::currentDirectoryRemoved()
     CHECKED(visitInfoWindow());
     QTRY_COMPARE(listed(), (QStringList{"other.mp3", "playing.mp3", "new.mp3"}));
     CHECKED(clickEntry(QStringLiteral("new.mp3")));
-    QVERIFY2(boxes->texts.isEmpty(), qPrintable(boxes->texts.join('\n')));
+    QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join('\n')));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     QVERIFY(qAbs(Form1->MediaPlayer1->Length() - 3000) < 150);
     QCOMPARE(folderChanges(withNew, folderState(program->trackDir())), QStringList());

@@ -1,6 +1,7 @@
 // On a screen with a device pixel ratio of 2 the window scales as one:
 // twice the pixels, each picture pixel a plain 2 x 2 block, and the pointer
 // still reaches the element it is over.
+#include "support/panelplaces.h"
 #include "support/programfixture.h"
 
 #include <QTest>
@@ -63,12 +64,12 @@ void HighDensityTest::hoverStaysRight()
     chooseTrack(0);
     // The window overload: the widget one of QTest misplaces the pointer
     // when the screen is scaled.
-    const QPoint stop = Form1->Panel1->mapTo(Form1, QPoint(185, 49));
+    const QPoint stop = Form1->Panel1->mapTo(Form1, PanelPlace::stopSlot);
     QTest::mouseMove(Form1->windowHandle(), stop);
     QTest::mouseMove(Form1->windowHandle(), stop + QPoint(1, 0));
     QVERIFY(Form1->Image22->isVisibleTo(Form1->Panel1));
     QCOMPARE(Form1->Label1->FontColor(), QColor(166, 202, 240));
-    QTest::mouseMove(Form1->windowHandle(), Form1->Panel1->mapTo(Form1, QPoint(120, 50)));
+    QTest::mouseMove(Form1->windowHandle(), Form1->Panel1->mapTo(Form1, PanelPlace::bare));
     QVERIFY(!Form1->Image22->isVisibleTo(Form1->Panel1));
 }
 

@@ -1,5 +1,6 @@
 // Hover highlighting as the pointer really travels over the stacked
 // elements of the control panel.
+#include "support/panelplaces.h"
 #include "support/programfixture.h"
 
 #include <QHelpEvent>
@@ -12,10 +13,17 @@ namespace {
 const QMap<QString, QPoint> &places()
 {
     static const QMap<QString, QPoint> map{
-        {"background", {120, 50}},  {"background2", {60, 52}},  {"previous", {103, 49}},
-        {"playpause", {145, 49}},   {"stop", {185, 49}},        {"next", {226, 50}},
-        {"ellipsis", {49, 11}},     {"bar", {100, 27}},         {"toggle", {25, 19}},
-        {"toggleLit", {25, 12}},    {"outside", {500, 50}},
+        {"background", PanelPlace::bare},
+        {"background2", PanelPlace::bareElsewhere},
+        {"previous", PanelPlace::previousSlot},
+        {"playpause", PanelPlace::playPauseSlot},
+        {"stop", PanelPlace::stopSlot},
+        {"next", PanelPlace::nextSlot},
+        {"ellipsis", PanelPlace::ellipsis},
+        {"bar", PanelPlace::bar},
+        {"toggle", PanelPlace::toggle},
+        {"toggleLit", PanelPlace::toggleLit},
+        {"outside", {500, 50}},
     };
     return map;
 }

@@ -1,6 +1,7 @@
 // The player against real GStreamer, played into a silent sink that runs in
 // real time, on tiny files made at build time.
 
+#include "support/testbasics.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString noDevice = QStringLiteral("No MCI device open");
 const QString silentSink = QStringLiteral("fakesink sync=true");
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + QLatin1String(name);
-}
 
 // The message of the EMCIDeviceError that the call raises; empty when none.
 template <class F>
@@ -137,7 +133,7 @@ void TestMediaPlayer::cleanup()
 // A one-second MP3 in the given state.
 void TestMediaPlayer::bringTo(Start start)
 {
-    player->FileName = fixture("tone-1s.mp3");
+    player->FileName = fixturePath(u"tone-1s.mp3");
     if (start == Start::NoDevice)
         return;
     player->Open();
@@ -374,7 +370,7 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     // A sink that throws everything away never gets the first buffer.
     TMediaPlayer::setAudioSink(QStringLiteral("valve drop=true ! fakesink"));
     TMediaPlayer::setOpenTimeoutMs(300);
-    player->FileName = fixture("tone-1s.mp3");
+    player->FileName = fixturePath(u"tone-1s.mp3");
 
     QCOMPARE(raised([&] { player->Open(); }),
              QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.").arg(player->FileName));
@@ -411,7 +407,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
     QDir(disc.filePath(QStringLiteral("backing"))).mkpath(folder);
     const QString backing = disc.filePath(QStringLiteral("backing/") + folder + QStringLiteral("/slow.mp3"));
     QFile::remove(backing);
-    QVERIFY(QFile::copy(fixture("tone-1s.mp3"), backing));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1s.mp3"), backing));
     QFile rules(disc.filePath(QStringLiteral("backing/.rules")));
     QVERIFY(rules.open(QIODevice::WriteOnly));
     rules.write(QStringLiteral("{\"%1/slow.mp3\": {\"delay\": %2}}").arg(folder).arg(delaySeconds).toUtf8());
@@ -464,8 +460,8 @@ void TestMediaPlayer::relativeNameOpensWhatTheKernelReaches()
     QDir().mkpath(cd + QStringLiteral("/real/player"));
     QDir().mkpath(cd + QStringLiteral("/real/Lumetra"));
     QDir().mkpath(cd + QStringLiteral("/Lumetra"));
-    QVERIFY(QFile::copy(fixture("tone-3s.mp3"), cd + QStringLiteral("/real/Lumetra/x.mp3")));
-    QVERIFY(QFile::copy(fixture("tone-1s.mp3"), cd + QStringLiteral("/Lumetra/x.mp3")));
+    QVERIFY(QFile::copy(fixturePath(u"tone-3s.mp3"), cd + QStringLiteral("/real/Lumetra/x.mp3")));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1s.mp3"), cd + QStringLiteral("/Lumetra/x.mp3")));
     QVERIFY(QFile::link(QStringLiteral("real/player"), cd + QStringLiteral("/p")));
 
     const QString previousDir = QDir::currentPath();
@@ -493,11 +489,11 @@ void TestMediaPlayer::openedFile_data()
     QTest::addColumn<bool>("video");
 
     // -1: the encoder decides the exact length.
-    QTest::newRow("MP3 with a header") << fixture("tone-1s.mp3") << -1 << false;
-    QTest::newRow("MP3 without a header") << fixture("bare-2s.mp3") << -1 << false;
-    QTest::newRow("WAV") << fixture("tone-1500ms.wav") << 1500 << false;
-    QTest::newRow("WAV shorter than ten steps") << fixture("blip-5ms.wav") << 5 << false;
-    QTest::newRow("Ogg with pictures") << fixture("video-1s.mp3") << 1000 << true;
+    QTest::newRow("MP3 with a header") << fixturePath(u"tone-1s.mp3") << -1 << false;
+    QTest::newRow("MP3 without a header") << fixturePath(u"bare-2s.mp3") << -1 << false;
+    QTest::newRow("WAV") << fixturePath(u"tone-1500ms.wav") << 1500 << false;
+    QTest::newRow("WAV shorter than ten steps") << fixturePath(u"blip-5ms.wav") << 5 << false;
+    QTest::newRow("Ogg with pictures") << fixturePath(u"video-1s.mp3") << 1000 << true;
 }
 
 // Open stands at the start with the length, step size and flags known,
@@ -537,11 +533,11 @@ void TestMediaPlayer::autoRewind_data()
     // In steps from the start; -1: at the end.
     QTest::addColumn<int>("steps");
 
-    QTest::newRow("Play, rewinding") << fixture("tone-1s.mp3") << true << Op::Play << TMPModes::mpPlaying << 0;
-    QTest::newRow("Play, not rewinding") << fixture("tone-1s.mp3") << false << Op::Play << TMPModes::mpStopped << -1;
-    QTest::newRow("Step, rewinding") << fixture("video-1s.mp3") << true << Op::Step << TMPModes::mpStopped << 1;
-    QTest::newRow("Step, not rewinding") << fixture("video-1s.mp3") << false << Op::Step << TMPModes::mpStopped << -1;
-    QTest::newRow("Back never rewinds") << fixture("video-1s.mp3") << true << Op::Back << TMPModes::mpStopped << 9;
+    QTest::newRow("Play, rewinding") << fixturePath(u"tone-1s.mp3") << true << Op::Play << TMPModes::mpPlaying << 0;
+    QTest::newRow("Play, not rewinding") << fixturePath(u"tone-1s.mp3") << false << Op::Play << TMPModes::mpStopped << -1;
+    QTest::newRow("Step, rewinding") << fixturePath(u"video-1s.mp3") << true << Op::Step << TMPModes::mpStopped << 1;
+    QTest::newRow("Step, not rewinding") << fixturePath(u"video-1s.mp3") << false << Op::Step << TMPModes::mpStopped << -1;
+    QTest::newRow("Back never rewinds") << fixturePath(u"video-1s.mp3") << true << Op::Back << TMPModes::mpStopped << 9;
 }
 
 // From the end of the file.
@@ -578,8 +574,8 @@ void TestMediaPlayer::stepAndBack_data()
     // Where the position ends, in steps from the start.
     QTest::addColumn<int>("steps");
 
-    const QString video = fixture("video-1s.mp3");
-    const QString audio = fixture("tone-1500ms.wav");
+    const QString video = fixturePath(u"video-1s.mp3");
+    const QString audio = fixturePath(u"tone-1500ms.wav");
     QTest::newRow("video: Step") << video << QStringList{"Step"} << 1;
     QTest::newRow("video: Step Step Step") << video << QStringList{"Step", "Step", "Step"} << 3;
     QTest::newRow("video: Step Step Back") << video << QStringList{"Step", "Step", "Back"} << 1;
@@ -611,7 +607,7 @@ void TestMediaPlayer::playbackErrorIsStoredAndPlayGoesOnFromThere()
 {
     // This sink fails after a few hundred milliseconds of playing.
     TMediaPlayer::setAudioSink(QStringLiteral("identity error-after=15 ! ") + silentSink);
-    player->FileName = fixture("tone-2s.mp3");
+    player->FileName = fixturePath(u"tone-2s.mp3");
     player->Open();
 
     QCOMPARE(raised([&] { player->Play(); }), QString());
@@ -638,7 +634,7 @@ void TestMediaPlayer::destroyingThePlayerSilencesIt()
     // Records what is heard, in real time, as it comes.
     TMediaPlayer::setAudioSink(
         QStringLiteral("wavenc ! filesink sync=true buffer-mode=unbuffered location=") + recording);
-    player->FileName = fixture("tone-3s.mp3");
+    player->FileName = fixturePath(u"tone-3s.mp3");
     player->Open();
     player->Play();
     QTRY_VERIFY(QFileInfo(recording).size() > 8000);
@@ -656,9 +652,9 @@ void TestMediaPlayer::loaded_data()
     QTest::addColumn<QString>("raises");
     QTest::addColumn<bool>("open");
 
-    QTest::newRow("AutoOpen") << true << fixture("tone-1s.mp3") << QString() << true;
-    QTest::newRow("no AutoOpen") << false << fixture("tone-1s.mp3") << QString() << false;
-    QTest::newRow("AutoOpen, missing file") << true << fixture("missing.wav") << "Resource not found." << false;
+    QTest::newRow("AutoOpen") << true << fixturePath(u"tone-1s.mp3") << QString() << true;
+    QTest::newRow("no AutoOpen") << false << fixturePath(u"tone-1s.mp3") << QString() << false;
+    QTest::newRow("AutoOpen, missing file") << true << fixturePath(u"missing.wav") << "Resource not found." << false;
 }
 
 void TestMediaPlayer::loaded()
@@ -792,7 +788,7 @@ void TestMediaPlayer::pressesOfUnshownButtons()
     QFETCH(TMPBtnType, button);
     QFETCH(int, steps);
 
-    player->FileName = fixture("video-1s.mp3");
+    player->FileName = fixturePath(u"video-1s.mp3");
     player->Open();
     player->Step();
     player->Step();

@@ -1,5 +1,6 @@
 // Compact and full modes: outer heights, the toggle's images, the anchored
 // panel and frame strip, and nothing else changing.
+#include "support/panelplaces.h"
 #include "support/programfixture.h"
 
 #include <QTest>
@@ -103,7 +104,7 @@ void ModesTest::pointerOverToggleWithoutClickKeepsMode()
     program->start();
     QTest::mouseMove(Form1, Form1->Panel1->mapTo(Form1, QPoint(25, 19)));
     QVERIFY(shown(Form1->Image15));
-    QTest::mouseMove(Form1, Form1->Panel1->mapTo(Form1, QPoint(120, 50)));
+    QTest::mouseMove(Form1, Form1->Panel1->mapTo(Form1, PanelPlace::bare));
     QVERIFY(!shown(Form1->Image15));
     QVERIFY(shown(Form1->Image13));
     QCOMPARE(Form1->size(), QSize(329, 386));

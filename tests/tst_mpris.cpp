@@ -1,6 +1,7 @@
 // The desktop's media controls: the program on a session bus of the test's
 // own, seen and driven by a client connection as a desktop shell would.
 #include "support/id3tag.h"
+#include "support/privatebus.h"
 #include "support/programfixture.h"
 
 #include "app/mpris.h"
@@ -46,37 +47,6 @@ namespace {
 const QString root = QStringLiteral("org.mpris.MediaPlayer2");
 const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-// A dbus-daemon of the test's own, stopped by its process id.
-class PrivateBus {
-public:
-    bool start()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return false;
-        process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address")});
-        if (!process_.waitForStarted())
-            return false;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-        return !address_.isEmpty();
-    }
-    ~PrivateBus()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
-};
-
 // Sets or removes environment variables for one case, and puts them back.
 class EnvironmentChange {
 public:
@@ -109,7 +79,7 @@ private:
 // front cover.
 void writeTrackWithPicture(const QString &path, const QByteArray &picture)
 {
-    QFile audio(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")));
+    QFile audio(fixturePath(u"tone-2s.mp3"));
     QVERIFY(audio.open(QIODevice::ReadOnly));
     const QByteArray tag = id3::tag(id3::textFrame("TIT2", {QFileInfo(path).completeBaseName()})
                                     + id3::pictureFrame("image/png", picture));
@@ -124,38 +94,6 @@ QString copyName(const QByteArray &picture)
     return QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex())
            + QStringLiteral(".png");
 }
-
-// Closes each message box as a person does, once `whileOpen` has run in its
-// loop, and counts them.
-class BoxCloser {
-public:
-    explicit BoxCloser(std::function<void()> whileOpen = {}) : whileOpen_(std::move(whileOpen))
-    {
-        poll_.setInterval(5);
-        QObject::connect(&poll_, &QTimer::timeout, [this] { check(); });
-        poll_.start();
-    }
-    int count() const { return count_; }
-
-private:
-    void check()
-    {
-        const QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll_.stop();
-        ++count_;
-        if (whileOpen_)
-            whileOpen_();
-        if (box)
-            box->close();
-        poll_.start();
-    }
-
-    QTimer poll_;
-    std::function<void()> whileOpen_;
-    int count_ = 0;
-};
 
 enum class Planted { Nothing, LinkAtName, DanglingLinkAtName, FolderLinkOfAnother, FolderLinkOfOwn };
 enum class CacheHome { Absolute, Relative, None };
@@ -222,7 +160,7 @@ private:
     QString trackId();
     int chooseByName(const QString &name);
 
-    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<PrivateSessionBus> bus;
     QTemporaryDir cache;
     QDBusConnection client{QStringLiteral("none")};
     std::unique_ptr<ProgramFixture> program;
@@ -238,7 +176,7 @@ private:
 
 void MprisTest::initTestCase()
 {
-    bus = std::make_unique<PrivateBus>();
+    bus = std::make_unique<PrivateSessionBus>();
     if (!bus->start())
         QSKIP("dbus-daemon cannot be started (scripts/setup.sh installs dbus)");
     // The program's own connection reads this at its first use.
@@ -404,19 +342,6 @@ void MprisTest::identityAndFixedProperties()
     if (value.metaType() == QMetaType::fromType<QDBusArgument>())
         value = qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     QCOMPARE(value, expected);
-}
-
-enum Shown : int { I5 = 1, I29 = 2, I19 = 4, I27 = 8 };
-
-static int lookBits()
-{
-    const std::pair<TImage *, int> bits[] = {
-        {Form1->Image5, I5}, {Form1->Image29, I29}, {Form1->Image19, I19}, {Form1->Image27, I27}};
-    int result = 0;
-    for (auto [image, bit] : bits)
-        if (shown(image))
-            result |= bit;
-    return result;
 }
 
 void MprisTest::transitions_data()
@@ -721,8 +646,8 @@ void MprisTest::openUri()
     program->start();
     startService();
     // Put there after the list was read.
-    QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")), program->trackDir() + "/late.mp3"));
-    QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")),
+    QVERIFY(QFile::copy(fixturePath(u"tone-2s.mp3"), program->trackDir() + "/late.mp3"));
+    QVERIFY(QFile::copy(fixturePath(u"tone-2s.mp3"),
                         program->playerDir() + "/outside.mp3"));
     const QString root = QFileInfo(program->trackDir()).absolutePath();
     QDBusMessage message = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
@@ -1172,7 +1097,7 @@ void MprisTest::commandsAroundABox()
     badChoice << QUrl::fromLocalFile(gone).toString();
 
     QStringList errors;
-    BoxCloser boxes([&] {
+    ErrorBoxWatch boxes([&](const ErrorBoxWatch::Box &) {
         if (!whileOpen)
             return;
         QDBusPendingCall pending = client.asyncCall(message(method));
@@ -1217,7 +1142,7 @@ void MprisTest::urlOfANameNotUtf8()
     QFETCH(QByteArray, name);
     QFETCH(bool, localhost);
     program->addTrack(QStringLiteral("a.mp3"));
-    QFile fixture(ProgramFixture::fixture(QStringLiteral("tone-2s.mp3")));
+    QFile fixture(fixturePath(u"tone-2s.mp3"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
     const QByteArray path = QFile::encodeName(program->trackDir()) + '/' + name;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -1402,7 +1327,7 @@ void MprisTest::metadataFromTags()
     QVERIFY(art.toLocalFile().startsWith(cache.path() + QStringLiteral("/lumetra/")));
     QFile copy(art.toLocalFile());
     QVERIFY(copy.open(QIODevice::ReadOnly));
-    QFile cover(ProgramFixture::fixture(QStringLiteral("tagged-3s.mp3.cover.png")));
+    QFile cover(fixturePath(u"tagged-3s.mp3.cover.png"));
     QVERIFY(cover.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), cover.readAll());
     const QDateTime written = QFileInfo(copy).lastModified();

@@ -4,6 +4,7 @@
 // ending in the same state, and they must come out even. Memory that grew
 // with every choice of a track or transport command showed up here.
 
+#include "support/testbasics.h"
 #include "playback/mediaplayer.h"
 
 #include <QMap>
@@ -12,11 +13,6 @@
 #include <gst/gst.h>
 
 namespace {
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + QLatin1String(name);
-}
 
 GstTracer *leaksTracer()
 {
@@ -88,9 +84,9 @@ void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("play");
-    QTest::newRow("MP3, opened only") << fixture("tone-1s.mp3") << false;
-    QTest::newRow("MP3, played a little") << fixture("tone-1s.mp3") << true;
-    QTest::newRow("WAV, played a little") << fixture("tone-1500ms.wav") << true;
+    QTest::newRow("MP3, opened only") << fixturePath(u"tone-1s.mp3") << false;
+    QTest::newRow("MP3, played a little") << fixturePath(u"tone-1s.mp3") << true;
+    QTest::newRow("WAV, played a little") << fixturePath(u"tone-1500ms.wav") << true;
 }
 
 void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines()
@@ -104,7 +100,7 @@ void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines()
         player.Open();
         if (play) {
             player.Play();
-            QTest::qWait(50);
+            QTRY_VERIFY(player.Position() > 0);
         }
         player.Stop();
     };

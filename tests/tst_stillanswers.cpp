@@ -3,6 +3,7 @@
 // twice while the file stands still, so that the kept answers exist, then
 // gives the command and checks the answers that follow it.
 
+#include "support/testbasics.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
@@ -10,15 +11,6 @@
 #include <QtTest>
 
 #include <clocale>
-
-namespace {
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + QLatin1String(name);
-}
-
-} // namespace
 
 class TestStillAnswers : public QObject {
     Q_OBJECT
@@ -66,7 +58,7 @@ void TestStillAnswers::cleanup()
 
 void TestStillAnswers::bringTo(Still still)
 {
-    player->FileName = fixture("tone-2s.mp3");
+    player->FileName = fixturePath(u"tone-2s.mp3");
     player->Open();
     switch (still) {
     case Still::AtStart:
@@ -126,7 +118,7 @@ void TestStillAnswers::answersFollowEachCommand()
     case Command::Rewind: player->Press(TMPBtnType::btPrev); break;
     case Command::Next: player->Press(TMPBtnType::btNext); break;
     case Command::OpenOther:
-        player->FileName = fixture("tone-1s.mp3");
+        player->FileName = fixturePath(u"tone-1s.mp3");
         player->Open();
         break;
     case Command::Close: player->Close(); break;

@@ -11,24 +11,10 @@
 
 namespace {
 
-QStringList listed()
-{
-    QStringList names;
-    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        names << Form1->ListBox1->ItemText(i);
-    return names;
-}
-
-void pressKey(QWidget *widget, Qt::Key key, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(widget, &press);
-}
-
 void typeText(QWidget *widget, const QString &text)
 {
     for (QChar c : text)
-        pressKey(widget, Qt::Key_unknown, QString(c));
+        sendKey(widget, Qt::Key_unknown, QString(c));
 }
 
 } // namespace
@@ -143,14 +129,14 @@ void TrackListTest::choiceThatCannotOpenShowsMediaText()
     program->start();
     auto seen = closeNextBox();
     Form1->ListBox1->setFocus();
-    pressKey(Form1->ListBox1, Qt::Key_Down);
+    sendKey(Form1->ListBox1, Qt::Key_Down);
     QVERIFY(seen->shown);
     QVERIFY2(seen->text.contains(QStringLiteral("directory")), qPrintable(seen->text));
     QVERIFY(!Form1->MediaPlayer1->DeviceOpen());
     QCOMPARE(Form1->Label1->Caption(), QStringLiteral("a-folder.mp3"));
     QVERIFY(shown(Form1->Image27));
     // The next playable choice plays again.
-    pressKey(Form1->ListBox1, Qt::Key_Down);
+    sendKey(Form1->ListBox1, Qt::Key_Down);
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     QCOMPARE(Form1->Label1->Caption(), QStringLiteral("b-good.mp3"));
 }
@@ -178,7 +164,7 @@ void TrackListTest::namesInErrorBoxShowAsWritten()
         QVERIFY(QDir().mkdir(path));
     program->start();
     auto seen = closeNextBox();
-    pressKey(Form1->ListBox1, Qt::Key_Down);
+    sendKey(Form1->ListBox1, Qt::Key_Down);
     QVERIFY(seen->shown);
     QCOMPARE(shownText(seen->text, seen->format), seen->text);
     if (fifo)
@@ -217,7 +203,7 @@ void TrackListTest::onlyTheLeftButtonChooses()
         QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/") + name);
     };
     agree(chosen);
-    pressKey(list, Qt::Key_Down);
+    sendKey(list, Qt::Key_Down);
     agree(afterDown);
 }
 
@@ -252,7 +238,7 @@ void TrackListTest::searchByTyping()
         if (key == QLatin1String("~"))
             QTest::qWait(TListBox::SearchResetMs + 100);
         else if (key.isEmpty())
-            pressKey(Form1->ListBox1, Qt::Key_Backspace, QStringLiteral("\b"));
+            sendKey(Form1->ListBox1, Qt::Key_Backspace, QStringLiteral("\b"));
         else
             typeText(Form1->ListBox1, key);
     }
@@ -266,7 +252,7 @@ void TrackListTest::backspaceInEmptyListDoesNothing()
 {
     program->start();
     auto seen = closeNextBox();
-    pressKey(Form1->ListBox1, Qt::Key_Backspace, QStringLiteral("\b"));
+    sendKey(Form1->ListBox1, Qt::Key_Backspace, QStringLiteral("\b"));
     QTest::qWait(30);
     QVERIFY(!seen->shown);
     QVERIFY(!shown(Form1->Image17));
@@ -285,15 +271,15 @@ void TrackListTest::arrowKeysPlayEachEntryTheyPass()
         // One column: sideways is along it.
         {Qt::Key_Right, "b.mp3"}, {Qt::Key_Right, "c.mp3"}, {Qt::Key_Left, "b.mp3"}, {Qt::Key_Left, "a.mp3"}};
     for (const auto &[key, name] : steps) {
-        pressKey(Form1->ListBox1, key);
+        sendKey(Form1->ListBox1, key);
         QCOMPARE(Form1->Label1->Caption(), name);
         QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/") + name);
         QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
     // At the top, Up and Left change nothing and start nothing again.
     QTRY_VERIFY(Form1->MediaPlayer1->Position() > 200);
-    pressKey(Form1->ListBox1, Qt::Key_Up);
-    pressKey(Form1->ListBox1, Qt::Key_Left);
+    sendKey(Form1->ListBox1, Qt::Key_Up);
+    sendKey(Form1->ListBox1, Qt::Key_Left);
     QVERIFY(Form1->MediaPlayer1->Position() > 200);
 }
 
@@ -322,7 +308,7 @@ void TrackListTest::buttonBarKeys()
 
     QTest::keyClick(player, Qt::Key_Tab);
     QVERIFY(Form1->ListBox1->hasFocus());
-    pressKey(Form1->ListBox1, Qt::Key_Down);
+    sendKey(Form1->ListBox1, Qt::Key_Down);
     QTRY_VERIFY(player->Position() > 400);
     QTest::keyClick(Form1->ListBox1, Qt::Key_Tab);
     // Play restarts the chosen track from its beginning.
@@ -347,7 +333,7 @@ void TrackListTest::buttonBarKeys()
 void TrackListTest::namesAsTheFileSystemHoldsThemPlay()
 {
     const QByteArray raw = QFile::encodeName(program->trackDir()) + "/caf\xe9 \xff.mp3";
-    QVERIFY(QFile::copy(ProgramFixture::fixture(QStringLiteral("tone-1s.mp3")), QStringLiteral("tmp.mp3")));
+    QVERIFY(QFile::copy(fixturePath(u"tone-1s.mp3"), QStringLiteral("tmp.mp3")));
     QCOMPARE(::rename("tmp.mp3", raw.constData()), 0);
     const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
     program->addTrack(QStringLiteral("back\\slash 'quoted'.mp3"));
@@ -355,7 +341,7 @@ void TrackListTest::namesAsTheFileSystemHoldsThemPlay()
     QCOMPARE(Form1->ListBox1->Count(), 2);
     auto seen = closeNextBox();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down}) {
-        pressKey(Form1->ListBox1, key);
+        sendKey(Form1->ListBox1, key);
         QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
     QVERIFY(!seen->shown);

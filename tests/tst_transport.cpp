@@ -55,20 +55,6 @@ private:
 };
 
 enum Look { Playing, Stopped };
-enum Shown : int { I5 = 1, I29 = 2, I19 = 4, I20 = 8, I27 = 16, I28 = 32 };
-
-static int lookBits()
-{
-    const std::pair<TImage *, int> bits[] = {{Form1->Image5, I5},   {Form1->Image29, I29},
-                                             {Form1->Image19, I19}, {Form1->Image20, I20},
-                                             {Form1->Image27, I27}, {Form1->Image28, I28}};
-    int result = 0;
-    for (auto [image, bit] : bits)
-        if (shown(image))
-            result |= bit;
-    return result;
-}
-
 void TransportTest::looksAfterEachCommand_data()
 {
     QTest::addColumn<QString>("command");

@@ -13,8 +13,9 @@ set -uo pipefail
 source_dir=${1:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
 player_dir=${2:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
 
-log() { printf '[image] %s\n' "$*"; }
-fail() { printf '[image] FAIL: %s\n' "$*"; exit 1; }
+log_tag=image
+# shellcheck source=tests/support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 command -v xorriso >/dev/null || fail "xorriso is missing: run scripts/setup.sh"
 tmp=$(mktemp -d)

@@ -10,8 +10,9 @@ set -uo pipefail
 launcher=${1:?usage: launcher_test.sh LAUNCHER}
 readonly STAND_IN_EXIT=7
 
-log() { printf '[launcher] %s\n' "$*"; }
-fail() { printf '[launcher] FAIL: %s\n' "$*"; failures=$((failures + 1)); }
+log_tag=launcher
+# shellcheck source=tests/support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -60,11 +61,11 @@ run() {
   code=$?
   after=$(listing)
   if [[ $output != "$expected" ]]; then
-    fail "$name: lumetra started in \"$output\", expected \"$expected\""
+    count_failure "$name: lumetra started in \"$output\", expected \"$expected\""
   elif ((code != STAND_IN_EXIT)); then
-    fail "$name: exit code $code, expected lumetra's $STAND_IN_EXIT"
+    count_failure "$name: exit code $code, expected lumetra's $STAND_IN_EXIT"
   elif [[ $before != "$after" ]]; then
-    fail "$name: something was written: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+    count_failure "$name: something was written: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
   else
     log "ok: $name"
   fi

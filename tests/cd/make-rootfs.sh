@@ -14,7 +14,9 @@ readonly SKIPPED=77
 folder=${1:?usage: make-rootfs.sh FOLDER [RELEASE]}
 release=${2:-bookworm}
 
-log() { printf '[rootfs] %s\n' "$*"; }
+log_tag=rootfs
+# shellcheck source=tests/support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 if [[ $(id -u) -ne 0 ]]; then
   log "SKIP: needs root to enter a root file system"

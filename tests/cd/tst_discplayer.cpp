@@ -185,7 +185,7 @@ void DiscPlayerTest::chooseAndHear()
     movePointer(program.corner() + MainWindowPlace::barePanel);
     movePointer(program.corner() + MainWindowPlace::listEntry(chosenTrack));
     const SteadyTime chosen = click();
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= chosen + 1s, 10000);
+    recording.waitUntilRecorded(chosen + 1s);
     QVERIFY2(recording.firstToneAfter(chosen, chosenTone, chosen + 1s),
              qPrintable(QStringLiteral("the chosen track not heard; heard %1 Hz")
                             .arg(recording.frequencyAt(chosen + 500ms))));

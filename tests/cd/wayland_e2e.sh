@@ -26,8 +26,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/support/display.sh
 source "$here/../support/display.sh"
 
-log() { printf '[wayland] %s\n' "$*"; }
-fail() { printf '[wayland] FAIL: %s\n' "$*"; exit 1; }
+log_tag=wayland
+# shellcheck source=tests/support/lib.sh
+source "$here/../support/lib.sh"
 
 if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
@@ -136,14 +137,19 @@ log "client area $width x $height, outer corner $outer_x,$outer_y"
 
 # The mode toggle of the control panel (its hot zone first, then its
 # highlight image), as in the window test.
-point_at() { xdotool mousemove "$((client_x + $1))" "$((client_y + $2))"; sleep 0.15; }
+point_at() { xdotool mousemove --sync "$((client_x + $1))" "$((client_y + $2))"; }
 point_at 120 370
 point_at 25 339
 point_at 25 332
 xdotool click 1
-sleep 0.5
-read -r _ _ top bottom < <(frame "$window")
-outer_h=$(($(xwininfo_field "$window" Height) + top + bottom))
+outer_height() {
+  local top bottom
+  read -r _ _ top bottom < <(frame "$window")
+  echo $(($(xwininfo_field "$window" Height) + top + bottom))
+}
+outer_height_is() { (($(outer_height) == $1)); }
+wait_until 5 outer_height_is 95
+outer_h=$(outer_height)
 ((outer_h == 95)) || fail "compact mode: outer height $outer_h, expected 95"
 log "compact mode 95 pixels high overall"
 stop "$app_pid"

@@ -25,8 +25,9 @@ tagged=${2:?usage: mpris_e2e.sh LUMETRA TAGGED_MP3}
 # shellcheck source=tests/support/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
-log() { printf '[mpris-e2e] %s\n' "$*"; }
-fail() { printf '[mpris-e2e] FAIL: %s\n' "$*"; exit 1; }
+log_tag=mpris-e2e
+# shellcheck source=tests/support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"

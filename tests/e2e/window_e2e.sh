@@ -27,8 +27,9 @@ screenshot=${2:-}
 # shellcheck source=tests/support/display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/display.sh"
 
-log() { printf '[e2e] %s\n' "$*"; }
-fail() { printf '[e2e] FAIL: %s\n' "$*"; exit 1; }
+log_tag=e2e
+# shellcheck source=tests/support/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
 if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"
@@ -170,9 +171,14 @@ outer_y=$((client_y - frame_top))
   || fail "outer top-left corner at $outer_x,$outer_y, expected $OUTER_X,$OUTER_Y"
 log "outer top-left corner $outer_x,$outer_y (frame top $frame_top)"
 
-sleep 1 # let the first paint reach the screen
-import -window root "$tmp/root.png" || fail "screenshot failed"
-convert "$tmp/root.png" -crop "${CLIENT_W}x${CLIENT_H}+${client_x}+${client_y}" +repage "$tmp/client.png"
+# The client area as it is on the screen, in $tmp/client.png; succeeds once
+# the first paint has reached it (an unpainted window is one colour).
+shot_painted() {
+  import -window root "$tmp/root.png" || fail "screenshot failed"
+  convert "$tmp/root.png" -crop "${CLIENT_W}x${CLIENT_H}+${client_x}+${client_y}" +repage "$tmp/client.png"
+  (($(identify -format %k "$tmp/client.png") > 16))
+}
+wait_until 10 shot_painted || fail "the window was not painted"
 if [[ -n $screenshot ]]; then
   cp "$tmp/client.png" "$screenshot"
   log "screenshot saved to $screenshot"
@@ -274,8 +280,9 @@ log "control panel: display strip $strip, four light glyphs"
 
 # --- compact and full mode, measured from outside ----------------------------
 
-# Moves the pointer over client point X, Y and lets the event arrive.
-point_at() { xdotool mousemove "$((client_x + $1))" "$((client_y + $2))"; sleep 0.15; }
+# Moves the pointer over client point X, Y; the X server has it there when
+# this returns, and the program gets the move before any later click.
+point_at() { xdotool mousemove --sync "$((client_x + $1))" "$((client_y + $2))"; }
 
 outer_height() {
   local h top bottom
@@ -291,10 +298,13 @@ click_toggle() {
   point_at 25 $(($1 + 19))
   point_at 25 $(($1 + 12))
   xdotool click 1
-  sleep 0.5
 }
 
+# outer_height_is H: the window's outer height is H pixels.
+outer_height_is() { (($(outer_height) == $1)); }
+
 click_toggle 320
+wait_until 5 outer_height_is 95
 h=$(outer_height)
 ((h == 95)) || fail "compact mode: outer height $h, expected 95"
 if [[ -n $screenshot ]]; then
@@ -303,6 +313,7 @@ if [[ -n $screenshot ]]; then
 fi
 client_h=$(xwininfo_field "$window" Height)
 click_toggle $((client_h - 66))
+wait_until 5 outer_height_is 420
 h=$(outer_height)
 ((h == 420)) || fail "full mode: outer height $h, expected 420"
 x=$(xwininfo_field "$window" 'Absolute upper-left X')
@@ -328,7 +339,8 @@ xprop -id "$info" _NET_WM_WINDOW_TYPE | grep -q UTILITY || fail "the info window
 info_x=$(xwininfo_field "$info" 'Absolute upper-left X')
 info_y=$(xwininfo_field "$info" 'Absolute upper-left Y')
 xdotool mousemove "$((info_x + 60))" "$((info_y + 30))" click 1
-sleep 0.5
+info_gone() { ! xwininfo -id "$info" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+wait_until 5 info_gone
 xwininfo -id "$info" | grep -q 'Map State: IsViewable' && fail "a click on the info text did not close it"
 log "info window shown as a 160 x 80 tool window and closed by its text"
 

@@ -13,7 +13,9 @@ shift || true
 build=${FUZZ_BUILD_DIR:-${TMPDIR:-/tmp}/lumetra-fuzz}
 export CC=${CC:-clang-14} CXX=${CXX:-clang++-14}
 
-log() { printf '[fuzz] %s\n' "$*"; }
+log_tag=fuzz
+# shellcheck source=tests/support/lib.sh
+source "$here/../support/lib.sh"
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) are not part
 # of the project's usual setup.

@@ -24,8 +24,9 @@ source_dir=$here/../..
 # shellcheck source=tests/support/display.sh
 source "$here/../support/display.sh"
 
-log() { printf '[desktop] %s\n' "$*"; }
-fail() { printf '[desktop] FAIL: %s\n' "$*"; exit 1; }
+log_tag=desktop
+# shellcheck source=tests/support/lib.sh
+source "$here/../support/lib.sh"
 
 if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"

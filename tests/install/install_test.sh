@@ -18,8 +18,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/support/display.sh
 source "$here/../support/display.sh"
 
-log() { printf '[install] %s\n' "$*"; }
-fail() { printf '[install] FAIL: %s\n' "$*"; exit 1; }
+log_tag=install
+# shellcheck source=tests/support/lib.sh
+source "$here/../support/lib.sh"
 
 if [[ -z ${DISPLAY:-} ]]; then
   log "SKIP: no DISPLAY (scripts/test.sh starts a virtual X server)"

@@ -65,11 +65,27 @@ QString activeWindow()
     return runCommand(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed();
 }
 
+QPoint pointerPlace()
+{
+    const QString shell = runCommand(QStringLiteral("xdotool"), {"getmouselocation", "--shell"});
+    const auto field = [&shell](const char *name) {
+        return QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(name)),
+                                  QRegularExpression::MultilineOption)
+            .match(shell)
+            .captured(1)
+            .toInt();
+    };
+    return {field("X"), field("Y")};
+}
+
 void movePointer(QPoint screen)
 {
     QProcess::execute(QStringLiteral("xdotool"),
                       {"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y())});
-    QTest::qWait(150);
+    // The X server queues the motion for the program ahead of any later
+    // click or key, so the move is done once the server has the pointer
+    // there.
+    QTRY_COMPARE_WITH_TIMEOUT(pointerPlace(), screen, 5000);
 }
 
 std::chrono::steady_clock::time_point click()

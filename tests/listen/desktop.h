@@ -3,6 +3,8 @@
 // the program's windows, point and click with the real pointer (xdotool),
 // and read where a window stands (xwininfo).
 
+#include "support/panelplaces.h"
+
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
@@ -17,11 +19,11 @@ class SoundRecording;
 
 // The client-area places of the main window that a person points at.
 namespace MainWindowPlace {
-inline const QPoint barePanel{120, 370};
-inline const QPoint previousSlot{103, 369};
-inline const QPoint playPauseSlot{145, 369};
-inline const QPoint stopSlot{185, 369};
-inline const QPoint nextSlot{226, 370};
+inline const QPoint barePanel = PanelCorner + PanelPlace::bare;
+inline const QPoint previousSlot = PanelCorner + PanelPlace::previousSlot;
+inline const QPoint playPauseSlot = PanelCorner + PanelPlace::playPauseSlot;
+inline const QPoint stopSlot = PanelCorner + PanelPlace::stopSlot;
+inline const QPoint nextSlot = PanelCorner + PanelPlace::nextSlot;
 inline const QPoint displayPicture{164, 60};
 inline const QPoint progressBarEnd{320, 347};
 inline QPoint listEntry(int index)
@@ -44,7 +46,10 @@ QPoint clientCorner(const QString &window);
 // A window's client size.
 QSize clientSize(const QString &window);
 QString activeWindow();
-// Moves the pointer there and lets the program see it.
+// Where the X server has the pointer, in screen coordinates.
+QPoint pointerPlace();
+// Moves the pointer there; the program sees the move before anything done
+// after it.
 void movePointer(QPoint screen);
 // Clicks where the pointer stands; returns the moment right before.
 std::chrono::steady_clock::time_point click();

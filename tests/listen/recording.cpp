@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <cmath>
 #include <csignal>
@@ -214,6 +215,11 @@ SteadyTime SoundRecording::recordedUntil() const
     if (samples_.empty())
         return SteadyTime();
     return timeOf(qsizetype(samples_.size()));
+}
+
+void SoundRecording::waitUntilRecorded(SteadyTime until, std::chrono::milliseconds timeout) const
+{
+    QTRY_VERIFY_WITH_TIMEOUT(recordedUntil() >= until, int(timeout.count()));
 }
 
 QMap<QString, QString> streamProperties(qint64 pid)

@@ -58,6 +58,11 @@ public:
     double levelBetween(SteadyTime from, SteadyTime until) const;
     // The time up to which sound has been taken in.
     SteadyTime recordedUntil() const;
+    // Waits until sound has been taken in up to `until` (the recording
+    // lags the clock by a block or two); a failure after `timeout` is the
+    // current test's.
+    void waitUntilRecorded(SteadyTime until,
+                           std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
 
 private:
     void readLoop(int fd);

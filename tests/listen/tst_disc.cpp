@@ -168,14 +168,16 @@ bool DiscTest::writeBacking(const QString &name, const QByteArray &bytes)
 // The start-up sound has ended.
 void DiscTest::waitForQuiet()
 {
-    QTest::qWait(500);
+    // The recording must reach past the sound's start before its last half
+    // second can tell that the sound has ended.
+    recording.waitUntilRecorded(program.windowSeen() + 1s);
     QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
                              15000);
 }
 
 void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= after + within, int((within + 10s).count()));
+    recording.waitUntilRecorded(after + within, within + 10s);
     const std::optional<SteadyTime> heard = recording.firstToneAfter(after, firstToneOf(track), after + within);
     QVERIFY2(heard, qPrintable(QStringLiteral("track %1 not heard; heard %2 Hz")
                                    .arg(track)
@@ -186,62 +188,120 @@ void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
 enum class Box { None, One };
 Q_DECLARE_METATYPE(Box)
 
+// What the disc holds as a.mp3.
+enum class Content { Folder, Nothing, RandomBytes, OverlongTag, OverlongTagNoAudio, Tones, LongTones };
+Q_DECLARE_METATYPE(Content)
+
+namespace {
+
+// The bytes of a.mp3 (none for the folder); `track1` is what the two tone
+// kinds hold.
+QByteArray fileBytes(Content content, const QByteArray &track1)
+{
+    switch (content) {
+    case Content::Folder:
+    case Content::Nothing: return {};
+    case Content::RandomBytes: return randomBytes();
+    case Content::OverlongTag: return overlongTag(true);
+    case Content::OverlongTagNoAudio: return overlongTag(false);
+    case Content::Tones:
+    case Content::LongTones: return track1;
+    }
+    return {};
+}
+
+} // namespace
+
 void DiscTest::afterTheFirstChoice_data()
 {
     // The first entry, a.mp3, is what the disc does wrong; the second,
     // b.mp3, is a good track (track 0) chosen afterwards.
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Content>("content");
+    // The scratch, in tenths of the file: reads from `scratchFrom` up to
+    // `scratchUntil` fail (none below 0; to the end when `scratchUntil` is).
+    QTest::addColumn<int>("scratchFrom");
+    QTest::addColumn<int>("scratchUntil");
+    // The first read of the file answers after the disc's spin-up, while
+    // the pointer shows busy.
+    QTest::addColumn<bool>("slow");
     QTest::addColumn<Box>("box");
+    // Track 1 is heard within this time of the click (0: not at all).
+    QTest::addColumn<int>("heardWithinMs");
+    // The file goes from the disc once it is heard.
+    QTest::addColumn<bool>("removedWhilePlaying");
+    // The sound stops at the scratch while the track plays (6 to 7 s in).
+    QTest::addColumn<bool>("stopsAtScratch");
     QTest::addColumn<bool>("infoFirst");
     QTest::addColumn<QString>("closeBy");
-    const QList<std::pair<const char *, Box>> kinds{
-        {"folder named .mp3", Box::One},
-        {"empty file", Box::One},
-        {"random bytes", Box::One},
-        {"tag longer than the file", Box::One},
-        {"tag longer than the file, no audio", Box::One},
-        {"scratched half-way", Box::One},
-        {"slow disc", Box::None},
-        {"scratched in the middle", Box::None},
-        {"removed while it plays", Box::None},
+
+    struct Kind {
+        const char *name;
+        Content content;
+        int scratchFrom;
+        int scratchUntil;
+        bool slow;
+        Box box;
+        int heardWithinMs;
+        bool removedWhilePlaying;
+        bool stopsAtScratch;
     };
-    for (const auto &[kind, box] : kinds) {
-        QTest::addRow("%s, closed with Return", kind) << kind << box << false << "Return";
-        QTest::addRow("%s, info window shown before, closed with OK", kind) << kind << box << true << "OK";
+    const int afterSpinUpMs = int(duration_cast<milliseconds>(spinUp + 2s).count());
+    // The preroll reads the start and the end of the file: a scratch half
+    // way is met there; one in the middle of the long track is met while
+    // it plays, about 4.5 s into its 8 s, and stops the sound with no box.
+    const Kind kinds[] = {
+        {"folder named .mp3", Content::Folder, -1, -1, false, Box::One, 0, false, false},
+        {"empty file", Content::Nothing, -1, -1, false, Box::One, 0, false, false},
+        {"random bytes", Content::RandomBytes, -1, -1, false, Box::One, 0, false, false},
+        {"tag longer than the file", Content::OverlongTag, -1, -1, false, Box::One, 0, false, false},
+        {"tag longer than the file, no audio", Content::OverlongTagNoAudio, -1, -1, false, Box::One, 0, false, false},
+        {"scratched half-way", Content::Tones, 5, -1, false, Box::One, 0, false, false},
+        {"slow disc", Content::Tones, -1, -1, true, Box::None, afterSpinUpMs, false, false},
+        {"scratched in the middle", Content::LongTones, 7, 8, false, Box::None, 1000, false, true},
+        {"removed while it plays", Content::LongTones, -1, -1, false, Box::None, 1000, true, false},
+    };
+    for (const Kind &kind : kinds) {
+        for (const bool infoFirst : {false, true}) {
+            QTest::addRow(infoFirst ? "%s, info window shown before, closed with OK" : "%s, closed with Return",
+                          kind.name)
+                << kind.content << kind.scratchFrom << kind.scratchUntil << kind.slow << kind.box
+                << kind.heardWithinMs << kind.removedWhilePlaying << kind.stopsAtScratch << infoFirst
+                << QString::fromLatin1(infoFirst ? "OK" : "Return");
+        }
     }
 }
 
 void DiscTest::afterTheFirstChoice()
 {
-    QFETCH(QString, kind);
+    QFETCH(Content, content);
+    QFETCH(int, scratchFrom);
+    QFETCH(int, scratchUntil);
+    QFETCH(bool, slow);
     QFETCH(Box, box);
+    QFETCH(int, heardWithinMs);
+    QFETCH(bool, removedWhilePlaying);
+    QFETCH(bool, stopsAtScratch);
     QFETCH(bool, infoFirst);
     QFETCH(QString, closeBy);
 
     // Met while playing: the tones of track 1 in a file larger than what
     // the preroll reads.
-    const bool whilePlaying = kind == QLatin1String("scratched in the middle")
-                              || kind == QLatin1String("removed while it plays");
-    const QByteArray track1 = readAll(whilePlaying ? QStringLiteral(LUMETRA_LONG_TRACK) : toneTrack(1));
+    const QByteArray track1 = readAll(content == Content::LongTones ? QStringLiteral(LUMETRA_LONG_TRACK) : toneTrack(1));
     QVERIFY(!track1.isEmpty());
-    QJsonObject rules;
-    if (kind == QLatin1String("folder named .mp3"))
+    if (content == Content::Folder)
         QVERIFY(disc.mkpath(QStringLiteral("backing/a.mp3")));
-    else if (kind == QLatin1String("empty file"))
-        QVERIFY(writeBacking(QStringLiteral("a.mp3"), {}));
-    else if (kind == QLatin1String("random bytes"))
-        QVERIFY(writeBacking(QStringLiteral("a.mp3"), randomBytes()));
-    else if (kind.startsWith(QLatin1String("tag longer than the file")))
-        QVERIFY(writeBacking(QStringLiteral("a.mp3"), overlongTag(!kind.endsWith(QLatin1String("no audio")))));
     else
-        QVERIFY(writeBacking(QStringLiteral("a.mp3"), track1));
-    if (kind == QLatin1String("scratched half-way"))
-        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() / 2}});
-    if (kind == QLatin1String("scratched in the middle"))
-        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() * 7 / 10},
-                                                          {QStringLiteral("eio_until"), track1.size() * 8 / 10}});
-    if (kind == QLatin1String("slow disc"))
-        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("delay"), double(spinUp.count())}});
+        QVERIFY(writeBacking(QStringLiteral("a.mp3"), fileBytes(content, track1)));
+    QJsonObject rule;
+    if (scratchFrom >= 0)
+        rule.insert(QStringLiteral("eio_after"), track1.size() * scratchFrom / 10);
+    if (scratchUntil >= 0)
+        rule.insert(QStringLiteral("eio_until"), track1.size() * scratchUntil / 10);
+    if (slow)
+        rule.insert(QStringLiteral("delay"), double(spinUp.count()));
+    QJsonObject rules;
+    if (!rule.isEmpty())
+        rules.insert(QStringLiteral("a.mp3"), rule);
     QVERIFY(writeBacking(QStringLiteral(".rules"), QJsonDocument(rules).toJson()));
     QVERIFY(writeBacking(QStringLiteral("b.mp3"), readAll(toneTrack(0))));
 
@@ -261,12 +321,8 @@ void DiscTest::afterTheFirstChoice()
     movePointer(corner + listEntry(0));
     const QString pointerBefore = pointerShape();
     const SteadyTime chosen = click();
-    if (kind == QLatin1String("scratched in the middle"))
-        rules.insert(QStringLiteral("a.mp3"), QJsonObject{{QStringLiteral("eio_after"), track1.size() * 7 / 10},
-                                                          {QStringLiteral("eio_until"), track1.size() * 8 / 10}});
-    if (kind == QLatin1String("slow disc")) {
-        // The busy pointer while the disc spins up, the usual one after;
-        // then the track plays.
+    if (slow) {
+        // The busy pointer while the disc spins up, the usual one after.
         QStringList shapes;
         const auto until = chosen + spinUp + 2s;
         while (steady_clock::now() < until) {
@@ -276,22 +332,19 @@ void DiscTest::afterTheFirstChoice()
         QVERIFY2(shapes.size() > 10 && shapes.mid(2, 10).count(pointerBefore) == 0,
                  qPrintable(QStringLiteral("no busy pointer while the disc spins up: ") + shapes.join(", ")));
         QCOMPARE(shapes.constLast(), pointerBefore);
-        expectTone(1, chosen, spinUp + 2s);
-    } else if (kind == QLatin1String("removed while it plays")) {
-        expectTone(1, chosen, 1s);
+    }
+    if (heardWithinMs > 0) {
+        expectTone(1, chosen, milliseconds(heardWithinMs));
         if (QTest::currentTestFailed())
             return;
+    }
+    if (removedWhilePlaying) {
         QVERIFY(QFile::remove(disc.filePath(QStringLiteral("backing/a.mp3"))));
+        // Nothing may come of it while the track would play on.
         QTest::qWait(3000);
-    } else if (kind == QLatin1String("scratched in the middle")) {
-        // The preroll reads the start and the end; the scratch is met while
-        // the track plays, about 4.5 s into its 8 s: the sound stops there,
-        // with no box.
-        expectTone(1, chosen, 1s);
-        if (QTest::currentTestFailed())
-            return;
-        QTest::qWait(7000);
-        QTRY_VERIFY(recording.recordedUntil() >= chosen + 7s);
+    }
+    if (stopsAtScratch) {
+        recording.waitUntilRecorded(chosen + 7s, 17s);
         QVERIFY2(!recording.soundBetween(chosen + 6s, chosen + 7s), "the track played on past the scratch");
     }
 

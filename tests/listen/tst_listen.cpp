@@ -60,7 +60,6 @@ private:
     SteadyTime clickAt(QPoint client);
     SteadyTime clickSlot(QPoint slot);
     SteadyTime closeInfoWindow();
-    void waitForRecording(SteadyTime until);
     void expectTone(int track, int second);
     void expectSilence(duration<double> span);
     void expectFullBar();
@@ -111,7 +110,7 @@ void ListenTest::startProgram()
 // once it has ended.
 void ListenTest::expectStartupSound()
 {
-    waitForRecording(windowSeen + 1s);
+    recording.waitUntilRecorded(windowSeen + 1s);
     const std::optional<SteadyTime> onset = recording.firstSoundAfter(launched);
     QVERIFY2(onset, "no start-up sound");
     const auto late = *onset - windowSeen;
@@ -211,17 +210,12 @@ SteadyTime ListenTest::closeInfoWindow()
     return program.showAndCloseInfoWindow();
 }
 
-void ListenTest::waitForRecording(SteadyTime until)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= until, 10000);
-}
-
 // The tone of track `track`'s second `second` is heard within 0.3 s of the
 // last click, and holds.
 void ListenTest::expectTone(int track, int second)
 {
     const double wanted = toneOf(track, second);
-    waitForRecording(lastClick + 1s);
+    recording.waitUntilRecorded(lastClick + 1s);
     const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastClick, wanted, lastClick + 1s);
     QVERIFY2(heardAt, qPrintable(QStringLiteral("%1 Hz (track %2, second %3) not heard within 1 s; heard %4 Hz")
                                      .arg(wanted)
@@ -239,8 +233,7 @@ void ListenTest::expectSilence(duration<double> span)
 {
     const SteadyTime from = steady_clock::now();
     const auto until = from + duration_cast<steady_clock::duration>(span);
-    QTest::qWait(int(span.count() * 1000));
-    waitForRecording(until);
+    recording.waitUntilRecorded(until, duration_cast<milliseconds>(span + 10s));
     const std::optional<SteadyTime> sound = recording.firstSoundAfter(from + promptly + recordingGrain, until);
     QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s into the silence (%2 Hz)")
                                     .arg(secondsOf(*sound - from))

@@ -10,6 +10,7 @@
 // skips.
 #include "desktop.h"
 #include "recording.h"
+#include "support/privatebus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -49,40 +50,12 @@ double secondsOf(steady_clock::duration span)
     return duration<double>(span).count();
 }
 
-// A dbus-daemon of the test's own, ended by its process id.
-class SessionBus {
+// A dbus-daemon of the test's own, with the desktop's connection to it.
+class SessionBus : public PrivateSessionBus {
 public:
-    ~SessionBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
-        if (daemon_.state() == QProcess::NotRunning)
-            return;
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000))
-            daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool start()
-    {
-        const QString executable = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (executable.isEmpty())
-            return false;
-        daemon_.start(executable, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                   QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted())
-            return false;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        return !address_.isEmpty();
-    }
-    QString address() const { return address_; }
+    ~SessionBus() { QDBusConnection::disconnectFromBus(QStringLiteral("desktop")); }
     // The desktop's side: what its media controls send.
-    QDBusConnection desktop() { return QDBusConnection::connectToBus(address_, QStringLiteral("desktop")); }
-
-private:
-    QProcess daemon_;
-    QString address_;
+    QDBusConnection desktop() { return QDBusConnection::connectToBus(address(), QStringLiteral("desktop")); }
 };
 
 } // namespace
@@ -105,7 +78,6 @@ private:
     QVariant property(const QString &name);
     void perform(const QString &step);
     void expectSecond(int second);
-    void waitForRecording(SteadyTime until);
 
     SoundRecording recording;
     ListeningDesk desk;
@@ -148,11 +120,6 @@ void MediaControlsTest::cleanup()
     bus.reset();
 }
 
-void MediaControlsTest::waitForRecording(SteadyTime until)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= until, 10000);
-}
-
 // Started on the test's bus; the start-up sound has ended when it returns.
 void MediaControlsTest::startProgram()
 {
@@ -166,7 +133,7 @@ void MediaControlsTest::startProgram()
     QDBusConnection desktop = bus->desktop();
     QVERIFY(desktop.isConnected());
     QTRY_VERIFY_WITH_TIMEOUT(desktop.interface()->isServiceRegistered(busName).value(), 10000);
-    waitForRecording(program->windowSeen() + 1s);
+    recording.waitUntilRecorded(program->windowSeen() + 1s);
     QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
                              15000);
 }
@@ -236,8 +203,8 @@ void MediaControlsTest::perform(const QString &step)
         QTest::qWait(int(seconds * 1000));
     } else if (verb == QLatin1String("silent")) {
         const SteadyTime from = steady_clock::now();
-        QTest::qWait(int(seconds * 1000));
-        waitForRecording(from + duration_cast<steady_clock::duration>(duration<double>(seconds)));
+        recording.waitUntilRecorded(from + duration_cast<steady_clock::duration>(duration<double>(seconds)),
+                                    duration_cast<milliseconds>(duration<double>(seconds) + 10s));
         QVERIFY2(!recording.soundBetween(from, from + duration_cast<steady_clock::duration>(duration<double>(seconds))),
                  "sound while the track stands");
     } else if (verb == QLatin1String("hear")) {
@@ -265,7 +232,7 @@ void MediaControlsTest::perform(const QString &step)
 void MediaControlsTest::expectSecond(int second)
 {
     const double wanted = toneOfSecond(second);
-    waitForRecording(lastCommand + 1s);
+    recording.waitUntilRecorded(lastCommand + 1s);
     const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastCommand, wanted, lastCommand + 1s);
     QVERIFY2(heardAt, qPrintable(QStringLiteral("second %1 (%2 Hz) not heard; heard %3 Hz")
                                      .arg(second)
@@ -307,7 +274,7 @@ void MediaControlsTest::quitWithAnErrorBoxOpen()
     qInfo("ended %.3f s after Quit", secondsOf(steady_clock::now() - quit));
     QCOMPARE(*exitCode, 0);
     // Nothing is left playing either.
-    waitForRecording(quit + 1500ms);
+    recording.waitUntilRecorded(quit + 1500ms);
     QVERIFY2(!recording.soundBetween(quit + promptly + recordingGrain, quit + 1500ms), "sound after Quit");
 }
 

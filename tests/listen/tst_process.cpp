@@ -171,7 +171,7 @@ void ProcessTest::endSignal()
     } else {
         movePointer(program.corner() + listEntry(longTrackEntry));
         const SteadyTime chosen = click();
-        QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > chosen + 1s, 10000);
+        recording.waitUntilRecorded(chosen + 1s);
         QVERIFY2(recording.firstToneAfter(chosen, longTrackTone, chosen + 1s), "the track is not heard");
     }
 

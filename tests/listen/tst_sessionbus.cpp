@@ -12,6 +12,7 @@
 // skips.
 #include "desktop.h"
 #include "recording.h"
+#include "support/privatebus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -178,45 +179,14 @@ private:
     std::thread thread_;
 };
 
-// A real session bus, dbus-daemon, that can be stopped (SIGSTOP) as a
-// hung desktop bus is; continued and ended by its process id.
-class DaemonBus {
-public:
-    ~DaemonBus()
-    {
-        if (daemon_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(daemon_.processId()), SIGCONT);
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000))
-            daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    bool start(const QString &executable)
-    {
-        daemon_.start(executable, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                   QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted())
-            return false;
-        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        return !address_.isEmpty();
-    }
-    QString address() const { return address_; }
-    bool nameOwned(const QString &name)
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("probe"));
-        const bool owned = bus.isConnected() && bus.interface()->isServiceRegistered(name).value();
-        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-        return owned;
-    }
-    void stopAnswering() { ::kill(pid_t(daemon_.processId()), SIGSTOP); }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
+// Whether `name` has an owner on the bus at `address`.
+bool nameOwned(const QString &address, const QString &name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
+    const bool owned = bus.isConnected() && bus.interface()->isServiceRegistered(name).value();
+    QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+    return owned;
+}
 
 enum class BusKind { None, Refused, Silent, DeafAfterHandshake, StopsWhilePlaying };
 
@@ -235,8 +205,6 @@ private slots:
     void busNeverHoldsThePlayer();
 
 private:
-    void waitForRecording(SteadyTime until);
-
     SoundRecording recording;
     ListeningDesk desk;
     QTemporaryDir root;
@@ -267,11 +235,6 @@ void SessionBusTest::cleanup()
     program.reset();
 }
 
-void SessionBusTest::waitForRecording(SteadyTime until)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() >= until, 10000);
-}
-
 void SessionBusTest::busNeverHoldsThePlayer_data()
 {
     QTest::addColumn<BusKind>("bus");
@@ -286,7 +249,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
 {
     QFETCH(BusKind, bus);
     std::unique_ptr<MisbehavingBus> misbehaving;
-    std::unique_ptr<DaemonBus> daemon;
+    std::unique_ptr<PrivateSessionBus> daemon;
     std::optional<QString> address;
     switch (bus) {
     case BusKind::None:
@@ -309,7 +272,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
         const QString executable = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (executable.isEmpty())
             QSKIP("no dbus-daemon (scripts/setup.sh installs dbus)");
-        daemon = std::make_unique<DaemonBus>();
+        daemon = std::make_unique<PrivateSessionBus>();
         QVERIFY(daemon->start(executable));
         address = daemon->address();
         break;
@@ -328,12 +291,12 @@ void SessionBusTest::busNeverHoldsThePlayer()
     QVERIFY2(toWindow <= withinOneSecond, qPrintable(QStringLiteral("window after %1 s").arg(secondsOf(toWindow))));
 
     // The start-up sound ends before the choice.
-    waitForRecording(program->windowSeen() + 1s);
+    recording.waitUntilRecorded(program->windowSeen() + 1s);
     QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
                              15000);
     // On a bus that answers, the media controls are offered as usual.
     if (daemon) {
-        QTRY_VERIFY_WITH_TIMEOUT(daemon->nameOwned(mediaControlsName), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(daemon->address(), mediaControlsName), 10000);
     }
 
     // The pointer comes from elsewhere on the window, as a person's does
@@ -341,7 +304,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
     movePointer(program->corner() + MainWindowPlace::barePanel);
     movePointer(program->corner() + listEntry(chosenTrack));
     const SteadyTime chosen = click();
-    waitForRecording(chosen + 1s);
+    recording.waitUntilRecorded(chosen + 1s);
     QVERIFY2(recording.firstToneAfter(chosen, chosenTone, chosen + 1s),
              qPrintable(QStringLiteral("the chosen track not heard; heard %1 Hz")
                             .arg(recording.frequencyAt(chosen + 500ms))));
@@ -357,7 +320,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
     pressKey(QStringLiteral("alt+F4"));
     const std::optional<int> exitCode = program->waitForExit(30s);
     const auto toEnd = steady_clock::now() - closed;
-    waitForRecording(closed + quietAfterClose);
+    recording.waitUntilRecorded(closed + quietAfterClose);
     const std::optional<SteadyTime> sound = recording.firstSoundAfter(closed + promptly + recordingGrain,
                                                                       closed + quietAfterClose);
     QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s after the close (%2 Hz)")

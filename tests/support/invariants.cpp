@@ -1,18 +1,12 @@
 #include "invariants.h"
 
 #include "skin/form1.h"
+#include "support/testbasics.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
-#include <utility>
 
 namespace {
-
-bool shown(const QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
 
 // "Image5, Image29" or "none" for a message.
 QString shownNames(std::initializer_list<const QWidget *> elements)
@@ -32,37 +26,7 @@ int shownCount(std::initializer_list<const QWidget *> elements)
     return count;
 }
 
-QString describe(const QMessageBox *box)
-{
-    return box->windowTitle() + QStringLiteral(": ") + box->text();
-}
-
 } // namespace
-
-ErrorBoxWatch::ErrorBoxWatch() : timer_(new QTimer(this))
-{
-    // A box runs its own loop, in which timers still fire; a few
-    // milliseconds keep a session's pace without noticeable cost.
-    timer_->setInterval(5);
-    connect(timer_, &QTimer::timeout, this, &ErrorBoxWatch::poll);
-    timer_->start();
-}
-
-ErrorBoxWatch::~ErrorBoxWatch() = default;
-
-void ErrorBoxWatch::poll()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box)
-        return;
-    seen_ << describe(box);
-    box->close();
-}
-
-QStringList ErrorBoxWatch::takeSeen()
-{
-    return std::exchange(seen_, {});
-}
 
 QStringList brokenInvariants(ErrorBoxWatch *boxes)
 {
@@ -89,7 +53,7 @@ QStringList brokenInvariants(ErrorBoxWatch *boxes)
                       .arg(gauge.Progress()).arg(gauge.MinValue()).arg(gauge.MaxValue());
 
     if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-        broken << QStringLiteral("an error box is open: %1").arg(describe(box));
+        broken << QStringLiteral("an error box is open: %1").arg(box->windowTitle() + QStringLiteral(": ") + box->text());
     if (boxes)
         for (const QString &seen : boxes->takeSeen())
             broken << QStringLiteral("an error box was shown: %1").arg(seen);

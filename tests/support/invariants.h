@@ -11,30 +11,10 @@
 // Each broken rule comes back as one line of text, so a caller can print
 // what went wrong after which action; an empty list means all hold.
 
-#include <QObject>
+#include "support/boxwatch.h"
+
 #include <QString>
 #include <QStringList>
-
-class QTimer;
-
-// Watches for the program's error box (any application-modal message box)
-// while it lives: records its caption and text and closes it, as the user
-// would, so that a box opened in the middle of an action cannot hang the
-// caller. Only one watch should live at a time.
-class ErrorBoxWatch : public QObject {
-    Q_OBJECT
-public:
-    ErrorBoxWatch();
-    ~ErrorBoxWatch() override;
-
-    // The boxes seen since the last call, as "caption: text", oldest first.
-    QStringList takeSeen();
-
-private:
-    void poll();
-    QTimer *timer_;
-    QStringList seen_;
-};
 
 // The invariants of the main window (Form1) as it is now. With a watch,
 // every box it saw since the last call counts as broken too: no action of

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTest>
@@ -26,16 +25,11 @@ ProgramFixture::~ProgramFixture()
     QDir::setCurrent(previousDir_);
 }
 
-QString ProgramFixture::fixture(const QString &name)
-{
-    return QStringLiteral(LUMETRA_FIXTURE_DIR "/") + name;
-}
-
 QString ProgramFixture::addTrack(const QString &name, const QString &fixtureName)
 {
     const QString target = trackDir() + QLatin1Char('/') + name;
     QFile::remove(target);
-    if (!QFile::copy(fixture(fixtureName), target))
+    if (!QFile::copy(fixturePath(fixtureName), target))
         qFatal("cannot copy fixture %s", qPrintable(fixtureName));
     return target;
 }
@@ -57,15 +51,35 @@ void ProgramFixture::start()
         qFatal("the main window did not become active");
 }
 
+QStringList listed()
+{
+    QStringList names;
+    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+        names << Form1->ListBox1->ItemText(i);
+    return names;
+}
+
+int lookBits()
+{
+    const std::pair<TImage *, int> bits[] = {{Form1->Image5, I5},   {Form1->Image29, I29},
+                                             {Form1->Image19, I19}, {Form1->Image20, I20},
+                                             {Form1->Image27, I27}, {Form1->Image28, I28}};
+    int result = 0;
+    for (auto [image, bit] : bits)
+        if (shown(image))
+            result |= bit;
+    return result;
+}
+
 namespace {
 // Only one watch at a time: a watch left from an earlier case must not
 // take the box that a later case waits for.
-QPointer<QTimer> &currentWatch()
+QPointer<ErrorBoxWatch> &currentWatch()
 {
-    static QPointer<QTimer> watch;
+    static QPointer<ErrorBoxWatch> watch;
     return watch;
 }
-}
+} // namespace
 
 void stopBoxWatch()
 {
@@ -76,25 +90,22 @@ std::shared_ptr<BoxSeen> closeNextBox(int afterMs)
 {
     stopBoxWatch();
     auto seen = std::make_shared<BoxSeen>();
-    auto *poll = new QTimer;
-    currentWatch() = poll;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [seen, poll, left = 2000]() mutable {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box) {
+    auto *watch = new ErrorBoxWatch(
+        [seen](const ErrorBoxWatch::Box &box) {
             seen->shown = true;
-            seen->text = box->text();
-            seen->caption = box->windowTitle();
-            seen->format = box->textFormat();
-            box->close();
-        }
-        if (box || --left == 0) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->setSingleShot(false);
-    QTimer::singleShot(afterMs, poll, qOverload<>(&QTimer::start));
+            seen->text = box.text;
+            seen->caption = box.caption;
+            seen->format = box.format;
+            // One box only.
+            if (ErrorBoxWatch *self = currentWatch()) {
+                self->stop();
+                self->deleteLater();
+            }
+        },
+        afterMs);
+    currentWatch() = watch;
+    // No box within 10 s of the first look ends the watch too.
+    QTimer::singleShot(afterMs + 10000, watch, &QObject::deleteLater);
     return seen;
 }
 

@@ -4,6 +4,9 @@
 // CD folder: the current directory is <root>/player, so the track folder
 // ../Lumetra/ is <root>/Lumetra.
 
+#include "support/boxwatch.h"
+#include "support/testbasics.h"
+
 #include "app/application.h"
 #include "app/form2.h"
 #include "skin/form1.h"
@@ -30,20 +33,11 @@ public:
     // active (its activation handler has run).
     void start();
 
-    // A fixture file's full path.
-    static QString fixture(const QString &name);
-
 private:
     QTemporaryDir root_;
     QString previousDir_;
     std::unique_ptr<TApplication> application_;
 };
-
-// Whether an element's own visible flag is set (its window may be hidden).
-inline bool shown(QWidget *element)
-{
-    return element->isVisibleTo(element->parentWidget());
-}
 
 // Selects entry `index` of the track list and raises its click event.
 inline void chooseTrack(int index)
@@ -51,6 +45,15 @@ inline void chooseTrack(int index)
     Form1->ListBox1->setItemIndex(index);
     Form1->ListBox1Click(Form1->ListBox1);
 }
+
+// The track list's entries, top to bottom.
+QStringList listed();
+
+// The main window's look as bits: which display picture (Image5 bright,
+// Image29 dimmed), which panel glyph (Image19 for the stopped look, Image27
+// for the playing one) and which lit slot (Image20, Image28) are shown.
+enum Shown : int { I5 = 1, I29 = 2, I19 = 4, I20 = 8, I27 = 16, I28 = 32 };
+int lookBits();
 
 // Closes the modal box that the next call opens, after `read` has seen it.
 // Returns a holder for the text and caption the box showed.

@@ -8,19 +8,6 @@
 
 namespace {
 
-// Control panel coordinates: a hot zone's place, of which the next pixel to
-// the right lies on its highlight image once that is shown.
-QPoint slotPlace(UserSession::Slot slot)
-{
-    switch (slot) {
-    case UserSession::Slot::Previous: return {103, 49};
-    case UserSession::Slot::PlayPause: return {145, 49};
-    case UserSession::Slot::Stop: return {185, 49};
-    case UserSession::Slot::Next: return {226, 50};
-    }
-    return {};
-}
-
 const char *slotName(UserSession::Slot slot)
 {
     switch (slot) {
@@ -32,16 +19,12 @@ const char *slotName(UserSession::Slot slot)
     return "";
 }
 
-// The toggle's hot zone keeps its bottom row uncovered by its highlight
-// image, which reaches one row higher; the second place lies on the image.
-constexpr QPoint ToggleHotZone{25, 19};
-constexpr QPoint ToggleLit{25, 12};
-
 // Places a pointer path likes to visit, in panel coordinates: the slots,
 // the track and ellipsis labels, the bar, the toggle and bare background.
 constexpr std::array<QPoint, 12> PathPlaces{{
-    {120, 50}, {60, 52}, {103, 49}, {145, 49}, {185, 49}, {226, 50},
-    {49, 11}, {200, 8}, {100, 27}, {25, 19}, {25, 12}, {300, 60},
+    PanelPlace::bare, PanelPlace::bareElsewhere, PanelPlace::previousSlot, PanelPlace::playPauseSlot,
+    PanelPlace::stopSlot, PanelPlace::nextSlot, PanelPlace::ellipsis, {200, 8},
+    PanelPlace::bar, PanelPlace::toggle, PanelPlace::toggleLit, {300, 60},
 }};
 
 QString elementName(QWidget *widget)
@@ -137,8 +120,8 @@ QString UserSession::clickSlot(Slot slot)
 QString UserSession::switchMode()
 {
     const bool wasCompact = compact();
-    moveToPanel(ToggleHotZone);
-    moveToPanel(ToggleLit);
+    moveToPanel(PanelPlace::toggle);
+    moveToPanel(PanelPlace::toggleLit);
     const QString name = elementName(Form1->childAt(pointer_));
     clickAt(pointer_);
     return QStringLiteral("mode toggle from %1: click on %2")

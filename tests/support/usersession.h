@@ -6,6 +6,8 @@
 // memcheck session and the soak run, so that all three drive the program
 // alike. Needs the main window (Form1) shown, on the offscreen platform.
 
+#include "support/panelplaces.h"
+
 #include <QPoint>
 #include <QRandomGenerator>
 #include <QString>
@@ -16,9 +18,7 @@ class UserSession {
 public:
     explicit UserSession(quint32 seed = 1);
 
-    // The four transport slots; the middle one offers Play in the stopped
-    // look and Pause in the playing look.
-    enum class Slot { Previous, PlayPause, Stop, Next };
+    using Slot = PanelSlot;
 
     // Chooses the entry by a click in the list when the list is in view,
     // else by the arrow keys when the list has the keyboard focus. Returns

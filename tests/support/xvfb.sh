@@ -24,3 +24,26 @@ start_xvfb() {
   DISPLAY=":$(head -n1 "$folder/display")"
   export DISPLAY
 }
+
+# start_desktop FOLDER: start_xvfb, then openbox on that display, waiting
+# until it serves the display. Both pids are added to the array `pids`,
+# which stop_pids ends.
+start_desktop() {
+  local folder=$1
+  start_xvfb "$folder" || return 1
+  pids+=("$xvfb_pid")
+  openbox >"$folder/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+}
+
+# stop_pids: ends every process in `pids`, the last started first, and
+# waits for them.
+stop_pids() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
