@@ -48,7 +48,7 @@ public:
     // On failure the reason is in lastError() and nothing is held. An
     // error of the file's own preroll fails its open, also one that comes
     // along with the preroll's end. `waitingLong` is called once when the
-    // wait has lasted longer than a moment.
+    // wait has lasted longer than a moment, and never after open returns.
     bool open(const QString &path, const std::function<void()> &waitingLong = {});
 
     // Plays on from where the file stands and returns at once.
