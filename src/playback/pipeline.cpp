@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 void initMedia()
@@ -339,9 +338,4 @@ void Pipeline::setVolume(double volume) const
 {
     if (volume_)
         g_object_set(volume_, "volume", std::clamp(volume, 0.0, 1.0), nullptr);
-}
-
-void Pipeline::releaseInBackground(Pipeline pipeline)
-{
-    std::thread([pipeline = std::move(pipeline)]() mutable { const Pipeline dropped = std::move(pipeline); }).detach();
 }
