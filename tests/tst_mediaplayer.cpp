@@ -3,6 +3,7 @@
 
 #include "support/testbasics.h"
 #include "playback/mediaplayer.h"
+#include "playback/teardowns.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,6 +55,33 @@ const char *modeName(TMPModes mode)
     return names[int(mode)];
 }
 
+// A copy of the one-second tone on the test disc (scripts/test.sh mounts
+// it and names it in LUMETRA_DISC), in a folder of this test's own, whose
+// first read answers `delaySeconds` late, as a drive spinning up does;
+// empty when it cannot be made.
+QString slowDiscFile(const QString &name, double delaySeconds)
+{
+    const QDir disc(qEnvironmentVariable("LUMETRA_DISC"));
+    const QString file = QStringLiteral("mediaplayer/") + name;
+    QDir(disc.filePath(QStringLiteral("backing"))).mkpath(QStringLiteral("mediaplayer"));
+    const QString backing = disc.filePath(QStringLiteral("backing/") + file);
+    QFile::remove(backing);
+    QFile rules(disc.filePath(QStringLiteral("backing/.rules")));
+    if (!QFile::copy(fixturePath(u"tone-1s.mp3"), backing) || !rules.open(QIODevice::WriteOnly))
+        return {};
+    rules.write(QStringLiteral("{\"%1\": {\"delay\": %2}}").arg(file).arg(delaySeconds).toUtf8());
+    return disc.filePath(QStringLiteral("Lumetra/") + file);
+}
+
+// Whether a descriptor of this process has the file open.
+bool openHere(const QString &path)
+{
+    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd"))
+                                          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(descriptors.cbegin(), descriptors.cend(),
+                       [&](const QFileInfo &descriptor) { return descriptor.symLinkTarget() == path; });
+}
+
 } // namespace
 
 class TestMediaPlayer : public QObject {
@@ -78,6 +107,7 @@ private slots:
     void openGivesUpOnAFileThatNeverGetsReady();
     void openWaitsForAMediumStillReading_data();
     void openWaitsForAMediumStillReading();
+    void givenUpOpenIsTakenDownInTheBackground();
     void relativeNameOpensWhatTheKernelReaches_data();
     void relativeNameOpensWhatTheKernelReaches();
     void openedFile_data();
@@ -401,21 +431,11 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
     QFETCH(bool, opens);
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
         QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
-    const QDir disc(qEnvironmentVariable("LUMETRA_DISC"));
-    // A folder of this test's own on the disc, and the rule for its file.
-    const QString folder = QStringLiteral("mediaplayer");
-    QDir(disc.filePath(QStringLiteral("backing"))).mkpath(folder);
-    const QString backing = disc.filePath(QStringLiteral("backing/") + folder + QStringLiteral("/slow.mp3"));
-    QFile::remove(backing);
-    QVERIFY(QFile::copy(fixturePath(u"tone-1s.mp3"), backing));
-    QFile rules(disc.filePath(QStringLiteral("backing/.rules")));
-    QVERIFY(rules.open(QIODevice::WriteOnly));
-    rules.write(QStringLiteral("{\"%1/slow.mp3\": {\"delay\": %2}}").arg(folder).arg(delaySeconds).toUtf8());
-    rules.close();
     const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
     TMediaPlayer::setOpenTimeoutMs(300);
     TMediaPlayer::setSlowMediumTimeoutMs(slowLimitMs);
-    player->FileName = disc.filePath(QStringLiteral("Lumetra/") + folder + QStringLiteral("/slow.mp3"));
+    player->FileName = slowDiscFile(QStringLiteral("slow.mp3"), delaySeconds);
+    QVERIFY(!player->FileName.isEmpty());
 
     QElapsedTimer waited;
     waited.start();
@@ -434,6 +454,34 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
         // The read that never answered holds nothing of the program's.
         QVERIFY(waited.elapsed() < qint64(delaySeconds * 1000));
     }
+}
+
+// An open given up while a read of the disc still hangs leaves the
+// pipeline's teardown waiting for that read on a thread of its own. The
+// program's end waits for it only up to a bound; once the read answers,
+// the teardown finishes, its thread is joined and the file is let go.
+void TestMediaPlayer::givenUpOpenIsTakenDownInTheBackground()
+{
+    if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
+        QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
+    // Those of the tests before, which hold other files.
+    QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
+    const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
+    TMediaPlayer::setSlowMediumTimeoutMs(500);
+    player->FileName = slowDiscFile(QStringLiteral("hanging.mp3"), 4.0);
+    QVERIFY(!player->FileName.isEmpty());
+
+    QCOMPARE(raised([&] { player->Open(); }),
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.").arg(player->FileName));
+    QVERIFY(!player->DeviceOpen());
+    QVERIFY(openHere(player->FileName));
+
+    QVERIFY2(!Teardowns::instance().finish(std::chrono::milliseconds(200)),
+             "the teardown finished while the read still hung");
+    QVERIFY(openHere(player->FileName));
+
+    QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
+    QVERIFY(!openHere(player->FileName));
 }
 
 enum class WorkingDir { Real, ThroughLink, Removed };

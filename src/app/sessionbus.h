@@ -4,8 +4,9 @@
 // Qt's accessibility bridge connects to the session bus on the window's
 // thread while the main window is built, and libdbus waits for the bus
 // there: forever for a socket that accepts and never answers, 25 s for a
-// bus that never answers its Hello. So the program asks first, on its own
-// socket and within a bound, and leaves a bus that does not answer alone.
+// bus that never answers its Hello. So the program asks first, with GLib's
+// D-Bus client on a connection of its own and within a bound, and leaves a
+// bus that does not answer alone.
 
 #include <QByteArray>
 #include <chrono>
@@ -28,8 +29,9 @@ bool sessionBusAnswers(const QByteArray &address, std::chrono::milliseconds boun
 // Whether the desktop's session bus answered; asked on the first call.
 bool answeringSessionBus();
 
-// Called first thing, before any thread starts: asks the desktop's session
-// bus. One that does not answer (none at all included: libdbus would then
+// Called first thing, before any thread of the program's own starts (the
+// few that GLib's client leaves behind only wait): asks the desktop's
+// session bus. One that does not answer (none at all included: libdbus would then
 // start one of its own through dbus-launch, by forking this process while
 // the start-up sound's thread may be loading GStreamer's plugins) is
 // replaced by an address that refuses at once, so that neither Qt's

@@ -4,6 +4,7 @@
 
 #include "pipeline.h"
 #include "preopening.h"
+#include "teardowns.h"
 
 #include <algorithm>
 
@@ -113,8 +114,10 @@ bool MediaDevice::load()
         change = pipeline_->setState(GST_STATE_PAUSED);
     }
     if (!waitUntilPrerolled(change)) {
+        // A read of the medium that has not answered would hold the
+        // teardown until it does.
         if (error_.code == MediaErrorCode::OpenTimedOut)
-            Pipeline::releaseInBackground(std::move(*pipeline_));
+            Teardowns::instance().add(std::move(*pipeline_));
         pipeline_.reset();
         return false;
     }

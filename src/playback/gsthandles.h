@@ -18,6 +18,9 @@ struct GErrorFree {
 struct GstTagListUnref {
     void operator()(GstTagList *tags) const { gst_tag_list_unref(tags); }
 };
+struct GstSampleUnref {
+    void operator()(GstSample *sample) const { gst_sample_unref(sample); }
+};
 struct GCharFree {
     void operator()(gchar *text) const { g_free(text); }
 };
@@ -46,6 +49,7 @@ using PipelinePtr = std::unique_ptr<GstElement, GstPipelineRelease>;
 using MessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using TagListPtr = std::unique_ptr<GstTagList, GstTagListUnref>;
+using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 using CharPtr = std::unique_ptr<gchar, GCharFree>;
 
 // An element we own outright: factories hand out floating references,

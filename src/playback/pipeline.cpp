@@ -2,6 +2,7 @@
 
 #include "audiooutput.h"
 #include "streamtags.h"
+#include "tagreading.h"
 #include "toolkit/filenames.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 void initMedia()
@@ -326,99 +326,16 @@ int Pipeline::videoStreams() const
     return streams;
 }
 
-namespace {
-
-QString tagText(const GstTagList *tags, const char *tag)
-{
-    gchar *raw = nullptr;
-    if (!gst_tag_list_get_string(tags, tag, &raw))
-        return {};
-    const CharPtr text(raw);
-    return QString::fromUtf8(text.get()).trimmed();
-}
-
-// GstTagImageType's front cover, as the tag readers mark a picture.
-constexpr gint frontCover = 1;
-
-// The front cover when the file names one, else its first picture.
-GstSample *coverOf(const GstTagList *tags)
-{
-    GstSample *first = nullptr;
-    for (const char *tag : {GST_TAG_IMAGE, GST_TAG_PREVIEW_IMAGE}) {
-        const guint count = gst_tag_list_get_tag_size(tags, tag);
-        for (guint i = 0; i < count; ++i) {
-            GstSample *sample = nullptr;
-            if (!gst_tag_list_get_sample_index(tags, tag, i, &sample))
-                continue;
-            const GstStructure *info = gst_sample_get_info(sample);
-            const GValue *type = info ? gst_structure_get_value(info, "image-type") : nullptr;
-            if (type && G_VALUE_HOLDS_ENUM(type) && g_value_get_enum(type) == frontCover) {
-                if (first)
-                    gst_sample_unref(first);
-                return sample;
-            }
-            if (!first)
-                first = sample;
-            else
-                gst_sample_unref(sample);
-        }
-    }
-    return first;
-}
-
-void readCover(const GstTagList *tags, TrackTags &into)
-{
-    GstSample *sample = coverOf(tags);
-    if (!sample)
-        return;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    const GstCaps *caps = gst_sample_get_caps(sample);
-    const GstStructure *format = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-    GstMapInfo map;
-    const bool cover = buffer && gst_buffer_get_size(buffer) <= size_t(TrackTags::largestPicture);
-    if (cover && format && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        into.picture = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
-        into.pictureType = QString::fromUtf8(gst_structure_get_name(format));
-        gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-}
-
-} // namespace
-
 TrackTags Pipeline::tags() const
 {
     GstTagList *rawTags = nullptr;
     g_signal_emit_by_name(playbin_.get(), "get-audio-tags", 0, &rawTags);
     const TagListPtr tags(rawTags);
-    TrackTags result;
-    if (!tags)
-        return result;
-    result.title = tagText(tags.get(), GST_TAG_TITLE);
-    const guint artists = gst_tag_list_get_tag_size(tags.get(), GST_TAG_ARTIST);
-    for (guint i = 0; i < artists; ++i) {
-        const gchar *artist = nullptr;
-        if (gst_tag_list_peek_string_index(tags.get(), GST_TAG_ARTIST, i, &artist) && artist) {
-            const QString name = QString::fromUtf8(artist).trimmed();
-            if (!name.isEmpty() && !result.artists.contains(name))
-                result.artists.append(name);
-        }
-    }
-    result.album = tagText(tags.get(), GST_TAG_ALBUM);
-    guint number = 0;
-    if (gst_tag_list_get_uint(tags.get(), GST_TAG_TRACK_NUMBER, &number) && number <= guint(INT_MAX))
-        result.trackNumber = int(number);
-    readCover(tags.get(), result);
-    return result;
+    return tags ? trackTagsOf(tags.get()) : TrackTags();
 }
 
 void Pipeline::setVolume(double volume) const
 {
     if (volume_)
         g_object_set(volume_, "volume", std::clamp(volume, 0.0, 1.0), nullptr);
-}
-
-void Pipeline::releaseInBackground(Pipeline pipeline)
-{
-    std::thread([pipeline = std::move(pipeline)]() mutable { const Pipeline dropped = std::move(pipeline); }).detach();
 }

@@ -68,11 +68,6 @@ public:
     // pipeline whose reads are not watched reads as read from the start.
     std::optional<Clock::time_point> whenAllRead(Clock::time_point start) const;
 
-    // Takes the pipeline down on a thread of its own: a file source
-    // blocked in a read of its medium holds the teardown until the read
-    // answers.
-    static void releaseInBackground(Pipeline pipeline);
-
 private:
     Pipeline() = default;
     void watchReads(const QString &path);
