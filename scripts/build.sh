@@ -8,6 +8,11 @@ jobs=${JOBS:-$(nproc)}
 
 bash "$repo/scripts/setup.sh"
 echo "[build] configuring $repo/build"
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# shellcheck source=scripts/buildlib.sh
+source "$repo/scripts/buildlib.sh"
+choose_generator "$repo/build"
+cmake -S "$repo" -B "$repo/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "[build] building with $jobs jobs"
+start=$SECONDS
 cmake --build "$repo/build" -j "$jobs"
+phase_time build $((SECONDS - start))

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ pkg-config qt6-base-dev
+  cmake ninja-build g++ pkg-config qt6-base-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev
   # run: decoders, audio output, the command-line tool that makes test media
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa

@@ -15,10 +15,16 @@ build=$repo/build-asan
 
 bash "$repo/scripts/setup.sh"
 echo "[sanitize] configuring $build"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TOOLS=OFF
+# shellcheck source=scripts/buildlib.sh
+source "$repo/scripts/buildlib.sh"
+choose_generator "$build"
+# Line tables (-g1) are all that the sanitizers' stack traces need.
+cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DLUMETRA_SANITIZE=ON -DLUMETRA_BUILD_TOOLS=OFF -DLUMETRA_BUILD_BENCHMARKS=OFF
 echo "[sanitize] building with $jobs jobs"
+start=$SECONDS
 cmake --build "$build" -j "$jobs"
+phase_time "sanitizer build" $((SECONDS - start))
 
 # halt_on_error is the default for ASan; UBSan stops at the first finding
 # too (the build uses -fno-sanitize-recover). Both print a full stack.
@@ -30,6 +36,8 @@ echo "[sanitize] running the test suite under the sanitizers"
 # shellcheck source=scripts/ctest-run.sh
 source "$repo/scripts/ctest-run.sh"
 status=0
+start=$SECONDS
 run_ctest "$build" || status=$?
+phase_time "sanitizer tests" $((SECONDS - start))
 echo "[sanitize] ctest exit code $status"
 exit "$status"

@@ -3,18 +3,22 @@
 # build/, then built with the sanitizers in build-asan/ (test-sanitized.sh).
 # Without a display, or when CI=true, the tests get a virtual X server of
 # their own, and the tests that listen get a private PulseAudio server
-# with a null sink (no sound card, no system daemon) and a test disc: a
+# with a null sink each (no sound card, no system daemon) and a test disc: a
 # FUSE file system that fails reads and answers late as a worn or sleeping
 # CD drive does (tests/support/discfs.py). The exit code is non-zero when
 # either run fails.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/buildlib.sh
+source "$repo/scripts/buildlib.sh"
+# Each phase's time, printed again at the end.
+LUMETRA_PHASE_TIMES=$(mktemp)
+export LUMETRA_PHASE_TIMES
 bash "$repo/scripts/build.sh"
 
 xvfb_pid=
 xvfb_dir=
-sound_server_pid=
 pulse_dir=
 disc_pid=
 disc_dir=
@@ -26,8 +30,8 @@ stop_servers() {
   fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_dir ]]; then rm -rf "$xvfb_dir"; fi
-  if [[ -n $sound_server_pid ]]; then kill "$sound_server_pid" 2>/dev/null || true; wait "$sound_server_pid" 2>/dev/null || true; fi
   if [[ -n $pulse_dir ]]; then rm -rf "$pulse_dir"; fi
+  rm -f "$LUMETRA_PHASE_TIMES"
 }
 trap stop_servers EXIT
 
@@ -41,26 +45,17 @@ else
   echo "[test] using the X display $DISPLAY"
 fi
 
-# A sound server for the tests that listen, named to them alone in
-# LUMETRA_PULSE_SERVER. The other tests run as they do on a machine without
-# any sound server (their sinks fall back to silent ones, or they use a
-# fakesink), so what they check does not depend on this one; and no sound
-# client of theirs may start a server of the user's behind our back
-# (autospawn), which would outlive the run.
+# The tests that listen start a private PulseAudio server each, with a null
+# sink (tests/support/own-sound.sh: no sound card, no system daemon). The
+# other tests run as they do on a machine without any sound server (their
+# sinks fall back to silent ones, or they use a fakesink), so what they
+# check does not depend on one; and no sound client of theirs may start a
+# server of the user's behind our back (autospawn), which would outlive the
+# run.
 pulse_dir=$(mktemp -d)
 printf 'autospawn = no\n' >"$pulse_dir/client.conf"
 export PULSE_CLIENTCONFIG=$pulse_dir/client.conf
-if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
-  # shellcheck source=scripts/soundserver.sh
-  source "$repo/scripts/soundserver.sh"
-  if ! start_sound_server "$pulse_dir" listen; then
-    cat "$pulse_dir/log" >&2
-    echo "[test] the sound server did not start" >&2
-    exit 1
-  fi
-  export LUMETRA_PULSE_SERVER=$sound_server
-  echo "[test] private sound server for the tests that listen"
-else
+if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
   echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
   exit 1
 fi
@@ -88,7 +83,9 @@ echo "[test] test disc mounted for the tests that meet a misbehaving CD"
 source "$repo/scripts/ctest-run.sh"
 echo "[test] running the test suite"
 status=0
+start=$SECONDS
 run_ctest "$repo/build" || status=$?
+phase_time tests $((SECONDS - start))
 echo "[test] ctest exit code $status"
 
 # The same suite again, built with AddressSanitizer and UndefinedBehavior-
@@ -102,6 +99,13 @@ else
   echo "[test] SANITIZE=0: the sanitizer build and run are skipped"
 fi
 
+echo "[time] building and testing, phase by phase:"
+total=0
+while IFS=$'\t' read -r phase seconds; do
+  printf '  %-16s %3d min %02d s\n' "$phase" $((seconds / 60)) $((seconds % 60))
+  total=$((total + seconds))
+done <"$LUMETRA_PHASE_TIMES"
+printf '  %-16s %3d min %02d s\n' "all" $((total / 60)) $((total % 60))
 echo "[test] exit codes: plain build $status, sanitizer build $sanitized"
 if [[ $status -ne 0 ]]; then exit "$status"; fi
 exit "$sanitized"

@@ -1,0 +1,94 @@
+# Precompiled headers. Most of the time of a build goes into parsing the
+# same Qt headers again for every source file, and most test programs are
+# one source file each. So the headers are compiled once for each kind of
+# target, by a small library of their own, and every target of that kind
+# reuses the result. The kinds:
+#   widgets: the program's libraries (Qt Widgets);
+#   gst:     those over GStreamer (Qt Widgets, GStreamer);
+#   test:    tests and benchmarks that drive the widgets (Qt Widgets, Qt Test);
+#   listen:  tests that start the real program and listen (Qt Core, Qt Test).
+# GCC takes a precompiled header only when the compile options and the
+# macros it reads match; otherwise it parses the header as usual, so a
+# mismatch costs time, never correctness (-Winvalid-pch tells).
+
+set(LUMETRA_PCH_widgets
+  <QApplication> <QWidget> <QPainter> <QImage> <QPixmap> <QTimer> <QString>
+  <QStringList> <QByteArray> <QDir> <QFile> <QFileInfo> <QObject>
+  <algorithm> <chrono> <functional> <memory> <optional> <vector>)
+set(LUMETRA_PCH_test ${LUMETRA_PCH_widgets}
+  <QTest> <QSignalSpy> <QMessageBox> <QProcess> <QTemporaryDir> <QElapsedTimer>)
+set(LUMETRA_PCH_listen
+  <QTest> <QProcess> <QTemporaryDir> <QElapsedTimer> <QDir> <QFile> <QFileInfo>
+  <QString> <QStringList> <QByteArray> <QTimer>
+  <algorithm> <chrono> <functional> <memory> <optional> <vector>)
+
+set(LUMETRA_PCH_LIBRARIES_widgets Qt6::Widgets)
+set(LUMETRA_PCH_LIBRARIES_test Qt6::Widgets Qt6::Test)
+set(LUMETRA_PCH_LIBRARIES_listen Qt6::Core Qt6::Test)
+set(LUMETRA_PCH_gst ${LUMETRA_PCH_widgets} <gst/gst.h>)
+set(LUMETRA_PCH_LIBRARIES_gst Qt6::Widgets PkgConfig::GST)
+
+# The kind of TARGET, from what it links directly; empty for none.
+function(lumetra_pch_kind target out)
+  get_target_property(type ${target} TYPE)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  set(kind)
+  if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libraries)
+    string(REGEX MATCH "Qt6::Widgets|lumetra_(toolkit|player|skin|app|core|testsupport)" widgets "${libraries}")
+    string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|listen|benchsound)" test "${libraries}")
+    if(widgets AND test)
+      set(kind test)
+    elseif(test)
+      set(kind listen)
+    elseif(libraries MATCHES "PkgConfig::GST")
+      set(kind gst)
+    elseif(widgets)
+      set(kind widgets)
+    endif()
+  endif()
+  set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+# lumetra_precompile_headers(): the targets of the calling folder reuse the
+# headers of their kind, compiled once in this folder: Qt Test defines
+# macros per folder (QT_TESTCASE_SOURCEDIR), and a precompiled header holds
+# only where they are the same. A target alone of its kind compiles the
+# headers for itself when it has several sources.
+function(lumetra_precompile_headers)
+  if(NOT LUMETRA_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    lumetra_pch_kind(${target} kind)
+    if(kind)
+      list(APPEND targets_${kind} ${target})
+      # The meta-object code of a test is included by its own source; this
+      # one is then empty, and reading the headers would be all its cost.
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                  TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  string(MD5 folder "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(SUBSTRING ${folder} 0 8 folder)
+  foreach(kind widgets gst test listen)
+    list(LENGTH targets_${kind} count)
+    if(count EQUAL 1)
+      get_target_property(sources ${targets_${kind}} SOURCES)
+      list(LENGTH sources sources)
+      if(sources GREATER 2)
+        target_precompile_headers(${targets_${kind}} PRIVATE ${LUMETRA_PCH_${kind}})
+      endif()
+    elseif(count GREATER 1)
+      set(owner lumetra_pch_${kind}_${folder})
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/${owner}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled headers' own compile.\n")
+      add_library(${owner} STATIC ${source})
+      target_link_libraries(${owner} PRIVATE ${LUMETRA_PCH_LIBRARIES_${kind}})
+      target_precompile_headers(${owner} PRIVATE ${LUMETRA_PCH_${kind}})
+      foreach(target IN LISTS targets_${kind})
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
