@@ -4,9 +4,9 @@
 #include "support/programfixture.h"
 
 #include "app/mpris.h"
+#include "platform/filenames.h"
 #include "skin/progress.h"
 #include "toolkit/dispatch.h"
-#include "toolkit/filenames.h"
 
 #include <QApplication>
 #include <QDBusConnection>

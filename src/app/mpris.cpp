@@ -1,6 +1,6 @@
 #include "mpris.h"
 
-#include "sessionbus.h"
+#include "platform/sessionbus.h"
 #include "skin/form1.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "mpriswindow.h"
 
 #include "mpriscover.h"
+#include "platform/filenames.h"
 #include "playback/trackfolder.h"
 #include "skin/form1.h"
 #include "toolkit/dispatch.h"
-#include "toolkit/filenames.h"
 
 #include <QApplication>
 #include <QDBusObjectPath>
@@ -105,7 +105,7 @@ bool trackChosen()
     return Form1 && Form1->Image17->isVisibleTo(Form1->Panel1);
 }
 
-// File names keep the bytes that are not UTF-8 (toolkit/filenames.h); so
+// File names keep the bytes that are not UTF-8 (platform/filenames.h); so
 // must the current folder they are taken from.
 QString currentFolder()
 {

@@ -2,7 +2,7 @@
 
 #include "audiooutput.h"
 #include "streamtags.h"
-#include "toolkit/filenames.h"
+#include "platform/filenames.h"
 
 #include <algorithm>
 #include <climits>
