@@ -294,7 +294,7 @@ void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &c
 // the name appears.
 void MprisTest::startService()
 {
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     service->start();
     QTRY_VERIFY_WITH_TIMEOUT(!service->serviceName().isEmpty(), 10000);
     QDBusMessage getAll = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
@@ -880,7 +880,7 @@ void MprisTest::takenNameGetsInstanceSuffix()
 {
     QVERIFY(client.registerService(MprisService::BaseName));
     program->start();
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     service->start();
     QTRY_VERIFY_WITH_TIMEOUT(!service->serviceName().isEmpty(), 10000);
     QCOMPARE(service->serviceName(),
@@ -899,7 +899,7 @@ void MprisTest::refusedNamesLeaveTheProgramAsItWas()
     QVERIFY(client.registerService(instance));
     program->addTrack(QStringLiteral("a.mp3"));
     program->start();
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     QSignalSpy refused(service.get(), &MprisService::refused);
     service->start();
     QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
