@@ -110,15 +110,13 @@ public:
     void Image5Click(TObject *Sender);
     void Image29Click(TObject *Sender);
 
-    // Every element in creation order, for the loaded notice and for tests.
-    const std::vector<QObject *> &Elements() const { return elements_; }
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     friend class Form1Loader;
     TForm1Host *host_ = nullptr;
+    // Every element in creation order, for the loaded notice.
     std::vector<QObject *> elements_;
 };
 
