@@ -1,6 +1,6 @@
 #pragma once
-// The application object: title, main window, message loop, activation
-// tracking and the exception handler with its error box.
+// The application object: title, main window and its host, message loop,
+// activation tracking and the exception handler with its error box.
 
 #include "mainwindowhost.h"
 #include "toolkit/form.h"
