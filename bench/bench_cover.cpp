@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     Form1->show();
     if (!QTest::qWaitForWindowActive(Form1))
         std::fprintf(stderr, "the main window did not become active\n");
-    auto controls = std::make_unique<MprisService>();
+    auto controls = std::make_unique<MprisService>(*Form1);
     controls->start();
     if (!QTest::qWaitFor([&] { return !controls->serviceName().isEmpty(); }, 10000)) {
         std::fprintf(stderr, "the media controls did not start serving\n");

@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     QObject::connect(player, &TMediaPlayer::OutcomeStored, [] { ++told; });
     std::unique_ptr<MprisService> controls;
     if (bus.state() == QProcess::Running) {
-        controls = std::make_unique<MprisService>();
+        controls = std::make_unique<MprisService>(*Form1);
         controls->start();
         if (!QTest::qWaitFor([&] { return !controls->serviceName().isEmpty(); }, 10000))
             std::fprintf(stderr, "the media controls did not start serving\n");

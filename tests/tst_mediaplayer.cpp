@@ -50,9 +50,13 @@ const char *buttonName(TMPBtnType button)
 
 const char *modeName(TMPModes mode)
 {
-    static const char *names[] = {"mpNotReady", "mpStopped", "mpPlaying", "mpRecording",
-                                  "mpSeeking", "mpPaused", "mpOpen"};
-    return names[int(mode)];
+    switch (mode) {
+    case TMPModes::mpNotReady: return "mpNotReady";
+    case TMPModes::mpStopped: return "mpStopped";
+    case TMPModes::mpPlaying: return "mpPlaying";
+    case TMPModes::mpPaused: return "mpPaused";
+    }
+    return "?";
 }
 
 // A copy of the one-second tone on the test disc (scripts/test.sh mounts

@@ -5,9 +5,9 @@
 #include "support/programfixture.h"
 
 #include "app/mpris.h"
+#include "platform/filenames.h"
 #include "skin/progress.h"
 #include "toolkit/dispatch.h"
-#include "toolkit/filenames.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -232,7 +232,7 @@ void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &c
 // the name appears.
 void MprisTest::startService()
 {
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     service->start();
     QTRY_VERIFY_WITH_TIMEOUT(!service->serviceName().isEmpty(), 10000);
     QDBusMessage getAll = QDBusMessage::createMethodCall(service->serviceName(), MprisService::ObjectPath,
@@ -805,7 +805,7 @@ void MprisTest::takenNameGetsInstanceSuffix()
 {
     QVERIFY(client.registerService(MprisService::BaseName));
     program->start();
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     service->start();
     QTRY_VERIFY_WITH_TIMEOUT(!service->serviceName().isEmpty(), 10000);
     QCOMPARE(service->serviceName(),
@@ -824,7 +824,7 @@ void MprisTest::refusedNamesLeaveTheProgramAsItWas()
     QVERIFY(client.registerService(instance));
     program->addTrack(QStringLiteral("a.mp3"));
     program->start();
-    service = std::make_unique<MprisService>();
+    service = std::make_unique<MprisService>(*Form1);
     QSignalSpy refused(service.get(), &MprisService::refused);
     service->start();
     QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);

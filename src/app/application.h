@@ -1,16 +1,19 @@
 #pragma once
-// The application object: title, main window, message loop, activation
-// tracking and the exception handler with its error box.
+// The application object: title, main window and its host, message loop,
+// activation tracking and the exception handler with its error box.
 
+#include "mainwindowhost.h"
 #include "toolkit/form.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <exception>
+#include <type_traits>
 #include <vector>
 
 class QWindow;
+class TForm1;
 
 class TApplication : public QObject {
     Q_OBJECT
@@ -22,8 +25,9 @@ public:
     TForm *MainForm() const { return mainForm_; }
 
     // Makes a window into `reference`: the reference is set before the
-    // window's contents load; a failure while loading destroys the window,
-    // resets the reference and leaves through the caller.
+    // window's contents load (the main window gets its host first); a
+    // failure while loading destroys the window, resets the reference and
+    // leaves through the caller.
     template <class T>
     void CreateForm(T *&reference);
 
@@ -40,6 +44,7 @@ private:
     void adopt(TForm *form);
     void onFocusWindowChanged(QWindow *window);
 
+    MainWindowHost mainWindowHost_;
     TForm *mainForm_ = nullptr;
     std::vector<QPointer<TForm>> forms_;
     TForm *formOf(const QWindow *window) const;
@@ -58,6 +63,8 @@ void TApplication::CreateForm(T *&reference)
 {
     auto *form = new T();
     reference = form;
+    if constexpr (std::is_same_v<T, TForm1>)
+        form->setHost(&mainWindowHost_);
     try {
         form->LoadDefinition();
         form->Loaded();

@@ -2,8 +2,8 @@
 #include "nodisplay.h"
 #include "project1.h"
 
+#include "platform/sessionbus.h"
 #include "playback/mediaplayer.h"
-#include "sessionbus.h"
 #include "skin/form1.h"
 
 namespace {

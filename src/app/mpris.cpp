@@ -1,6 +1,7 @@
 #include "mpris.h"
 
-#include "sessionbus.h"
+#include "mpriswindow.h"
+#include "platform/sessionbus.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ constexpr uint primaryOwner = 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
 
 } // namespace
 
-MprisService::MprisService()
+MprisService::MprisService(TForm1 &window) : window_(&window)
 {
     new MprisRootAdaptor(this, this);
     playerAdaptor_ = new MprisPlayerAdaptor(this, this);
@@ -66,7 +67,7 @@ void MprisService::start()
 // appear finds it at once.
 void MprisService::onConnected(bool connected)
 {
-    if (!connected || !Form1)
+    if (!connected || !window_)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
@@ -99,12 +100,12 @@ void MprisService::requestName(const QString &name, bool last)
 
 void MprisService::onNameOwned(const QString &name)
 {
-    if (!Form1) {
+    if (!window_) {
         stopServing();
         return;
     }
-    connect(Form1->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
-    watchMprisWindow(this, [this] {
+    connect(window_->MediaPlayer1, &TMediaPlayer::OutcomeStored, this, &MprisService::scheduleUpdate);
+    watchMprisWindow(*window_, this, [this] {
         scheduleUpdate();
         scheduleRun();
     });
@@ -112,7 +113,6 @@ void MprisService::onNameOwned(const QString &name)
     MprisPlayerState unknown;
     readState(unknown);
     serviceName_ = name;
-    emit serving(name);
 }
 
 void MprisService::stopServing()
@@ -153,14 +153,14 @@ void MprisService::update()
 bool MprisService::readState(MprisPlayerState &before)
 {
     updateTimer_.stop();
-    if (!Form1)
+    if (!window_)
         return false;
     MprisPlayerState next;
     qlonglong positionUs = 0;
     try {
         QScopedValueRollback<bool> reading(reading_, true);
-        next = readMprisPlayerState(covers_);
-        positionUs = readMprisPositionUs();
+        next = readMprisPlayerState(*window_, covers_);
+        positionUs = readMprisPositionUs(*window_);
     } catch (const std::exception &) {
         // The player failed to answer; the controls keep what they knew.
         return false;
@@ -237,13 +237,16 @@ QVariantMap MprisService::metadata()
 
 qlonglong MprisService::positionUs()
 {
+    if (!window_)
+        return 0;
     QScopedValueRollback<bool> reading(reading_, true);
-    return readMprisPositionUs();
+    return readMprisPositionUs(*window_);
 }
 
 void MprisService::setVolume(double volume)
 {
-    setMprisVolume(volume);
+    if (window_)
+        setMprisVolume(*window_, volume);
     update();
 }
 
@@ -264,9 +267,9 @@ QString MprisService::trackId()
 
 QString MprisService::openUri(const QString &uri)
 {
-    if (!Form1)
+    if (!window_)
         return QStringLiteral(u"Програма закривається.");
-    const MprisEntry entry = mprisEntryOf(uri);
+    const MprisEntry entry = mprisEntryOf(*window_, uri);
     if (entry.index < 0)
         return entry.refusal;
     queue({MprisCommand::Open, entry.index});
@@ -295,7 +298,7 @@ void MprisService::runQueued()
     if (mprisBoxOpen())
         return;
     const std::vector<MprisRequest> requests = std::exchange(queued_, {});
-    if (runMprisRequests(requests)) {
+    if (window_ && runMprisRequests(*window_, requests)) {
         moved_ = true;
         update();
     }
@@ -305,12 +308,12 @@ void MprisService::runQueued()
 // open over it comes first, as it is what the user has to answer.
 void MprisService::raise()
 {
-    QTimer::singleShot(0, this, [] {
-        if (!Form1)
+    QTimer::singleShot(0, this, [this] {
+        if (!window_)
             return;
-        Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
-        Form1->raise();
-        Form1->activateWindow();
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+        window_->raise();
+        window_->activateWindow();
         if (QWidget *box = QApplication::activeModalWidget()) {
             box->raise();
             box->activateWindow();
@@ -327,12 +330,12 @@ void MprisService::quit()
 
 void MprisService::closeWindow()
 {
-    if (!Form1)
+    if (!window_)
         return;
     if (QWidget *box = QApplication::activeModalWidget()) {
         box->close();
         QTimer::singleShot(0, this, &MprisService::closeWindow);
         return;
     }
-    Form1->close();
+    window_->close();
 }

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -17,6 +18,7 @@
 
 class MprisPlayerAdaptor;
 class QThread;
+class TForm1;
 
 class MprisService : public QObject, public MprisBackend {
     Q_OBJECT
@@ -24,8 +26,8 @@ public:
     static const QString BaseName;
     static const QString ObjectPath;
 
-    // Watches Form1, which must exist and outlive the service.
-    MprisService();
+    // Watches the main window, which must outlive the service.
+    explicit MprisService(TForm1 &window);
     ~MprisService() override;
 
     // Connects in a thread of its own, so a slow or absent bus never holds
@@ -54,7 +56,6 @@ public:
     void quit() override;
 
 signals:
-    void serving(const QString &name);
     // Both names were refused: nothing is served.
     void refused();
 
@@ -75,6 +76,7 @@ private:
     void runQueued();
     void closeWindow();
 
+    QPointer<TForm1> window_;
     MprisPlayerAdaptor *playerAdaptor_ = nullptr;
     QThread *connector_ = nullptr;
     bool connected_ = false;

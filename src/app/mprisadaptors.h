@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "mpriswindow.h"
+#include "mprisrequests.h"
+#include "mprisstate.h"
 
 // What the adaptors serve: the service behind them.
 class MprisBackend {

@@ -1,7 +1,7 @@
 #include "mpriscover.h"
 
+#include "platform/filenames.h"
 #include "playback/tracktags.h"
-#include "toolkit/filenames.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,13 +1,12 @@
 #include "mpriswindow.h"
 
 #include "mpriscover.h"
+#include "platform/filenames.h"
 #include "playback/trackfolder.h"
 #include "skin/form1.h"
 #include "toolkit/dispatch.h"
-#include "toolkit/filenames.h"
 
 #include <QApplication>
-#include <QDBusObjectPath>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -57,20 +56,14 @@ bool offered(const TImage *hotZone)
     return hotZone->isVisibleTo(hotZone->parentWidget()) && !boxOpen();
 }
 
-// The list entry after or before the selected one; with nothing selected
-// the first entry comes next, and none before.
-std::optional<int> entryAfter(int selected)
+bool offered(TForm1 &window, MprisCommand command)
 {
-    if (selected + 1 < Form1->ListBox1->Count())
-        return selected + 1;
-    return std::nullopt;
+    return offered(window.*glyphCommand(command).hotZone);
 }
 
-std::optional<int> entryBefore(int selected)
+std::optional<int> entryAfter(TForm1 &window, int selected)
 {
-    if (selected > 0)
-        return selected - 1;
-    return std::nullopt;
+    return mprisEntryAfter(selected, window.ListBox1->Count());
 }
 
 // Reports the showing and hiding of the hot zones, and the main window
@@ -100,12 +93,12 @@ private:
 };
 
 // The hot zones stay shown once a track has been chosen.
-bool trackChosen()
+bool trackChosen(TForm1 &window)
 {
-    return Form1 && Form1->Image17->isVisibleTo(Form1->Panel1);
+    return window.Image17->isVisibleTo(window.Panel1);
 }
 
-// File names keep the bytes that are not UTF-8 (toolkit/filenames.h); so
+// File names keep the bytes that are not UTF-8 (platform/filenames.h); so
 // must the current folder they are taken from.
 QString currentFolder()
 {
@@ -127,22 +120,17 @@ QString canonicalFolder(const QString &path)
     return resolved ? decodeFileName(QByteArray(resolved.get())) : QString();
 }
 
-bool offered(MprisCommand command)
-{
-    return offered(Form1->*glyphCommand(command).hotZone);
-}
-
 // Clicks the command's glyph when the user could click it now.
-void runGlyphCommand(MprisCommand command)
+void runGlyphCommand(TForm1 &window, MprisCommand command)
 {
-    if (!trackChosen())
+    if (!trackChosen(window))
         return;
     if (command == MprisCommand::PlayPause)
-        command = offered(MprisCommand::Play) ? MprisCommand::Play : MprisCommand::Pause;
-    if (!offered(command))
+        command = offered(window, MprisCommand::Play) ? MprisCommand::Play : MprisCommand::Pause;
+    if (!offered(window, command))
         return;
     const GlyphCommand &entry = glyphCommand(command);
-    dispatchEvent([&] { (Form1->*entry.click)(Form1->*entry.glyph); });
+    dispatchEvent([&] { (window.*entry.click)(window.*entry.glyph); });
 }
 
 // What the tags leave out comes from the file's name.
@@ -169,7 +157,7 @@ MprisStatus statusOf(TMediaPlayer &player)
 // Sees the main window blocked by a message box: an error box.
 class BoxWatch : public QObject {
 public:
-    BoxWatch() { Form1->installEventFilter(this); }
+    explicit BoxWatch(TForm1 &window) { window.installEventFilter(this); }
     bool seen() const { return seen_; }
 
 protected:
@@ -184,42 +172,24 @@ private:
     bool seen_ = false;
 };
 
-bool isMove(MprisCommand command)
-{
-    return command == MprisCommand::Seek || command == MprisCommand::SetPosition;
-}
-
-// Moves in a row add up: an offset to the move before it, a position in
-// place of it.
-bool mergedMove(std::vector<MprisRequest> &after, const MprisRequest &request)
-{
-    if (after.empty() || !isMove(after.back().command))
-        return false;
-    if (request.command == MprisCommand::SetPosition)
-        after.back() = request;
-    else
-        after.back().us += request.us;
-    return true;
-}
-
 // Moves the open track within: to a position past its end nothing, by an
 // offset past its end on to the next entry, as Next does; before its
 // start to its start. True when the track was moved.
-bool runMove(const MprisRequest &request)
+bool runMove(TForm1 &window, const MprisRequest &request)
 {
-    if (!trackChosen() || !Form1->MediaPlayer1->DeviceOpen() || boxOpen())
+    if (!trackChosen(window) || !window.MediaPlayer1->DeviceOpen() || boxOpen())
         return false;
     bool moved = false;
     dispatchEvent([&] {
-        TMediaPlayer &player = *Form1->MediaPlayer1;
+        TMediaPlayer &player = *window.MediaPlayer1;
         const qlonglong lengthUs = qlonglong(player.Length()) * 1000;
         const qlonglong targetUs = request.command == MprisCommand::SetPosition
                                        ? request.us
                                        : qlonglong(player.Position()) * 1000 + request.us;
         if (targetUs > lengthUs) {
             if (request.command == MprisCommand::Seek)
-                if (const std::optional<int> next = entryAfter(Form1->ListBox1->ItemIndex()))
-                    Form1->ListBox1->Choose(*next);
+                if (const std::optional<int> next = entryAfter(window, window.ListBox1->ItemIndex()))
+                    window.ListBox1->Choose(*next);
             return;
         }
         player.Seek(int32_t(qMax<qlonglong>(targetUs, 0) / 1000));
@@ -228,63 +198,12 @@ bool runMove(const MprisRequest &request)
     return moved;
 }
 
-// A turn's requests merged: the last choice of a track, and the commands
-// that came after it.
-struct Turn {
-    std::optional<int> choice;
-    std::vector<MprisRequest> after;
-};
-
-// The first PlayPause of a run makes the slot offer what is heard; from
-// there each two undo each other. A repeated Play, Pause or Stop counts once.
-void addGlyphCommand(std::vector<MprisRequest> &after, const MprisRequest &request)
+std::vector<TImage *> hotZones(TForm1 &window)
 {
-    const auto commandAt = [&](qsizetype fromEnd) { return after.end()[-fromEnd].command; };
-    if (request.command == MprisCommand::PlayPause && after.size() >= 2 && commandAt(1) == MprisCommand::PlayPause
-        && commandAt(2) == MprisCommand::PlayPause)
-        after.pop_back();
-    else if (after.empty() || commandAt(1) != request.command || request.command == MprisCommand::PlayPause)
-        after.push_back(request);
-}
-
-Turn mergedTurn(const std::vector<MprisRequest> &requests)
-{
-    Turn turn;
-    int selected = Form1->ListBox1->ItemIndex();
-    for (const MprisRequest &request : requests) {
-        std::optional<int> chosen;
-        switch (request.command) {
-        case MprisCommand::Next:
-            chosen = entryAfter(selected);
-            break;
-        case MprisCommand::Previous:
-            chosen = entryBefore(selected);
-            break;
-        case MprisCommand::Open:
-            if (request.entry >= 0 && request.entry < Form1->ListBox1->Count())
-                chosen = request.entry;
-            break;
-        case MprisCommand::SetPosition:
-            // Its track id named the track open when it came, not a choice
-            // of this turn.
-            if (!turn.choice && !mergedMove(turn.after, request))
-                turn.after.push_back(request);
-            continue;
-        case MprisCommand::Seek:
-            if (!mergedMove(turn.after, request))
-                turn.after.push_back(request);
-            continue;
-        default:
-            addGlyphCommand(turn.after, request);
-            continue;
-        }
-        if (chosen) {
-            selected = *chosen;
-            turn.choice = chosen;
-            turn.after.clear();
-        }
-    }
-    return turn;
+    std::vector<TImage *> zones;
+    for (const GlyphCommand &entry : glyphCommands)
+        zones.push_back(window.*entry.hotZone);
+    return zones;
 }
 
 } // namespace
@@ -295,56 +214,35 @@ bool mprisBoxOpen()
     return QApplication::activeModalWidget() != nullptr;
 }
 
-QString mprisStatusName(MprisStatus status)
+void watchMprisWindow(TForm1 &window, QObject *watcher, const std::function<void()> &changed)
 {
-    switch (status) {
-    case MprisStatus::Playing:
-        return QStringLiteral("Playing");
-    case MprisStatus::Paused:
-        return QStringLiteral("Paused");
-    case MprisStatus::Stopped:
-        break;
-    }
-    return QStringLiteral("Stopped");
-}
-
-static std::vector<TImage *> mprisHotZones()
-{
-    std::vector<TImage *> zones;
-    for (const GlyphCommand &entry : glyphCommands)
-        zones.push_back(Form1->*entry.hotZone);
-    return zones;
-}
-
-void watchMprisWindow(QObject *watcher, const std::function<void()> &changed)
-{
-    auto *window = new WindowWatcher(watcher, changed);
-    for (TImage *hotZone : mprisHotZones())
-        hotZone->installEventFilter(window);
-    Form1->installEventFilter(window);
-    TListBox *list = Form1->ListBox1;
+    auto *watch = new WindowWatcher(watcher, changed);
+    for (TImage *hotZone : hotZones(window))
+        hotZone->installEventFilter(watch);
+    window.installEventFilter(watch);
+    TListBox *list = window.ListBox1;
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, watcher, changed);
     QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, watcher, changed);
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, watcher, changed);
 }
 
-MprisPlayerState readMprisPlayerState(MprisCovers &covers)
+MprisPlayerState readMprisPlayerState(TForm1 &window, MprisCovers &covers)
 {
     MprisPlayerState state;
-    state.volume = Form1->MediaPlayer1->Volume();
-    const int selected = Form1->ListBox1->ItemIndex();
-    state.canGoNext = !boxOpen() && entryAfter(selected);
-    state.canGoPrevious = !boxOpen() && entryBefore(selected);
-    if (!trackChosen())
+    state.volume = window.MediaPlayer1->Volume();
+    const int selected = window.ListBox1->ItemIndex();
+    state.canGoNext = !boxOpen() && entryAfter(window, selected);
+    state.canGoPrevious = !boxOpen() && mprisEntryBefore(selected);
+    if (!trackChosen(window))
         return state;
     // Clients read CanPlay and CanPause as "the track can be played and
     // paused", whichever the slot offers at the moment (playerctl even
     // withholds the metadata of a player that cannot play); PlayPause
     // always has its glyph.
-    const bool slotOffered = offered(MprisCommand::Play) || offered(MprisCommand::Pause);
+    const bool slotOffered = offered(window, MprisCommand::Play) || offered(window, MprisCommand::Pause);
     state.canPlay = slotOffered;
     state.canPause = slotOffered;
-    TMediaPlayer &player = *Form1->MediaPlayer1;
+    TMediaPlayer &player = *window.MediaPlayer1;
     if (!player.DeviceOpen())
         return state;
     state.status = statusOf(player);
@@ -355,39 +253,39 @@ MprisPlayerState readMprisPlayerState(MprisCovers &covers)
     return state;
 }
 
-qlonglong readMprisPositionUs()
+qlonglong readMprisPositionUs(TForm1 &window)
 {
-    if (!trackChosen() || !Form1->MediaPlayer1->DeviceOpen())
+    if (!trackChosen(window) || !window.MediaPlayer1->DeviceOpen())
         return 0;
-    return qlonglong(Form1->MediaPlayer1->Position()) * 1000;
+    return qlonglong(window.MediaPlayer1->Position()) * 1000;
 }
 
-void setMprisVolume(double volume)
+void setMprisVolume(TForm1 &window, double volume)
 {
-    Form1->MediaPlayer1->setVolume(volume);
+    window.MediaPlayer1->setVolume(volume);
 }
 
-bool runMprisRequests(const std::vector<MprisRequest> &requests)
+bool runMprisRequests(TForm1 &window, const std::vector<MprisRequest> &requests)
 {
-    if (!Form1 || boxOpen())
+    if (boxOpen())
         return false;
-    const Turn turn = mergedTurn(requests);
-    const BoxWatch box;
+    const MprisTurn turn = mergeRequests(requests, window.ListBox1->ItemIndex(), window.ListBox1->Count());
+    const BoxWatch box(window);
     if (turn.choice)
-        Form1->ListBox1->Choose(*turn.choice);
+        window.ListBox1->Choose(*turn.choice);
     bool moved = false;
     for (const MprisRequest &request : turn.after) {
         if (box.seen())
             break;
-        if (isMove(request.command))
-            moved = runMove(request) || moved;
+        if (isMprisMove(request.command))
+            moved = runMove(window, request) || moved;
         else
-            runGlyphCommand(request.command);
+            runGlyphCommand(window, request.command);
     }
     return moved;
 }
 
-MprisEntry mprisEntryOf(const QString &uri)
+MprisEntry mprisEntryOf(TForm1 &window, const QString &uri)
 {
     const std::optional<QString> path = localFileOfUrl(uri);
     if (!path)
@@ -398,34 +296,8 @@ MprisEntry mprisEntryOf(const QString &uri)
     const QString folder = canonicalFolder(trackFolder());
     if (folder.isEmpty() || canonicalFolder(slash > 0 ? file.left(slash) : QStringLiteral("/")) != folder)
         return {-1, QStringLiteral(u"«%1» не лежить у теці треків.").arg(file)};
-    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        if (Form1->ListBox1->ItemText(i) == name)
+    for (int i = 0; i < window.ListBox1->Count(); ++i)
+        if (window.ListBox1->ItemText(i) == name)
             return {i, {}};
     return {-1, QStringLiteral(u"«%1» немає у списку треків.").arg(name)};
-}
-
-QVariantMap mprisMetadata(const MprisPlayerState &state, int serial)
-{
-    if (state.url.isEmpty())
-        return {};
-    QVariantMap metadata{
-        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(mprisTrackId(serial)))},
-        {QStringLiteral("mpris:length"), state.lengthUs},
-        {QStringLiteral("xesam:title"), state.title},
-        {QStringLiteral("xesam:url"), state.url},
-    };
-    if (!state.artists.isEmpty())
-        metadata.insert(QStringLiteral("xesam:artist"), state.artists);
-    if (!state.album.isEmpty())
-        metadata.insert(QStringLiteral("xesam:album"), state.album);
-    if (state.trackNumber > 0)
-        metadata.insert(QStringLiteral("xesam:trackNumber"), state.trackNumber);
-    if (!state.artUrl.isEmpty())
-        metadata.insert(QStringLiteral("mpris:artUrl"), state.artUrl);
-    return metadata;
-}
-
-QString mprisTrackId(int serial)
-{
-    return QStringLiteral("/org/lumetra/Player/Track/%1").arg(serial);
 }

@@ -42,7 +42,7 @@ int Project1()
     }
     // The desktop's media controls, once the session bus answers; gone
     // before the windows it watches.
-    auto mediaControls = std::make_unique<MprisService>();
+    auto mediaControls = std::make_unique<MprisService>(*Form1);
     mediaControls->start();
     Application->Run();
     mediaControls.reset();

@@ -1,6 +1,6 @@
 #include "foldersearch.h"
 
-#include "toolkit/filenames.h"
+#include "platform/filenames.h"
 
 #include <dirent.h>
 #include <strings.h>

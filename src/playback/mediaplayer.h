@@ -14,7 +14,10 @@
 #include <optional>
 
 enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
-enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+// Numbered as the device answers the mode query. The player never
+// records, seeks or stands open without a stream, so those answers (3, 4
+// and 6) never come.
+enum class TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpPaused = 5 };
 
 using TMPBtnClickEvent = std::function<void(QObject *Sender, TMPBtnType Button, bool &DoDefault)>;
 using TMPPostClickEvent = std::function<void(QObject *Sender, TMPBtnType Button)>;

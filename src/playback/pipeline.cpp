@@ -2,8 +2,8 @@
 
 #include "audiooutput.h"
 #include "streamtags.h"
+#include "platform/filenames.h"
 #include "tagreading.h"
-#include "toolkit/filenames.h"
 
 #include <algorithm>
 #include <climits>

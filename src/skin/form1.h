@@ -2,8 +2,11 @@
 // The main window. Its elements are made from the definition table in
 // form1_definition.cpp; its handlers live one file per concern:
 // skin/tracklist.cpp, skin/transport.cpp, skin/progress.cpp,
-// skin/hover.cpp, skin/modes.cpp, app/lifecycle.cpp, app/infowindow.cpp.
+// skin/hover.cpp, skin/modes.cpp, skin/lifecycle.cpp, skin/infowindow.cpp.
+// What they need of the program (its title, the info window) they ask of
+// the host the program hands over (form1host.h).
 
+#include "form1host.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/form.h"
 #include "toolkit/gauge.h"
@@ -21,6 +24,10 @@ class TForm1 : public TForm {
 public:
     TForm1();
     ~TForm1() override;
+
+    // The program that holds the window; handed over before the window
+    // loads, and outlives it.
+    void setHost(TForm1Host *host) { host_ = host; }
 
     // Makes the elements of the definition in order, then gives each the
     // loaded notice (the player opens its start-up sound there).
@@ -103,14 +110,13 @@ public:
     void Image5Click(TObject *Sender);
     void Image29Click(TObject *Sender);
 
-    // Every element in creation order, for the loaded notice and for tests.
-    const std::vector<QObject *> &Elements() const { return elements_; }
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     friend class Form1Loader;
+    TForm1Host *host_ = nullptr;
+    // Every element in creation order, for the loaded notice.
     std::vector<QObject *> elements_;
 };
 

@@ -17,9 +17,8 @@ public:
     // Client size the layout was designed for; anchors are measured from it.
     QSize DesignedClientSize;
     void setClientSize(QSize size);
-    // Outer height, caption bar and borders included; the left, top and
-    // width stay.
-    int OuterHeight() const { return frameGeometry().height(); }
+    // Sets the outer height, caption bar and borders included; the left,
+    // top and width stay.
     void setOuterHeight(int height);
     int FrameHeight() const { return frameGeometry().height() - geometry().height(); }
 

@@ -23,7 +23,6 @@ public:
     void setItemIndex(int index);
     void Append(const QString &text);
     QString ItemText(int index) const;
-    QString SearchText() const { return searchText_; }
     // Selects the entry and raises the click event, as the navigation keys
     // do; an index outside the list changes nothing.
     void Choose(int index);

@@ -25,8 +25,8 @@ void onFatalError(j_common_ptr info)
 // libjpeg warnings (a few damaged bytes it can live with) are not fatal.
 void onMessage(j_common_ptr, int) {}
 
-// Decodes into `image`; returns an empty string or libjpeg's complaint.
-// Kept free of C++ objects with destructors, since the error path longjmps.
+// Decodes into `image`; false with libjpeg's complaint in
+// `errors.message`. Kept free of C++ objects with destructors, since the error path longjmps.
 bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
 {
     jpeg_decompress_struct info;
