@@ -5,8 +5,8 @@
 # choose_generator BUILD_DIR: sets generator to (-G Ninja) for a new build
 # folder when Ninja is installed (it keeps both cores busy to the end); a
 # folder made before keeps the generator it has.
+# shellcheck disable=SC2034 # generator is read by the caller
 choose_generator() {
-  # shellcheck disable=SC2034 # read by the caller
   generator=()
   if [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null; then
     generator=(-G Ninja)

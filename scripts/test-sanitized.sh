@@ -32,6 +32,11 @@ export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_orde
 export LSAN_OPTIONS=suppressions=$repo/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# A program under the sanitizers needs several times the processor time,
+# and the tests that time what is heard or seen need it when they need it:
+# one test a core.
+TEST_JOBS=${TEST_JOBS:-$(nproc)}
+export TEST_JOBS
 echo "[sanitize] running the test suite under the sanitizers"
 # shellcheck source=scripts/ctest-run.sh
 source "$repo/scripts/ctest-run.sh"

@@ -1312,7 +1312,8 @@ void MprisTest::metadataFromTags()
     program->start();
     startService();
     QVERIFY(chooseByName(QStringLiteral("01 wind.mp3")) >= 0);
-    QTRY_VERIFY(!qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata"))).isEmpty());
+    // The cover is copied on a thread of its own; its address follows.
+    QTRY_VERIFY(qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata"))).contains(QStringLiteral("mpris:artUrl")));
     const QVariantMap metadata = qdbus_cast<QVariantMap>(seen.value(QStringLiteral("Metadata")));
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Пісня про вітер"));
     QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
@@ -1337,8 +1338,8 @@ void MprisTest::metadataFromTags()
     call(QStringLiteral("Next"));
     QTRY_COMPARE(Form1->ListBox1->ItemIndex(), 1);
     QTRY_VERIFY(trackId() != QString() && get(player, QStringLiteral("PlaybackStatus")).toString() == "Playing");
-    const QVariantMap next = qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata")));
-    QCOMPARE(next.value(QStringLiteral("mpris:artUrl")), metadata.value(QStringLiteral("mpris:artUrl")));
+    QTRY_COMPARE(qdbus_cast<QVariantMap>(get(player, QStringLiteral("Metadata"))).value(QStringLiteral("mpris:artUrl")),
+                 metadata.value(QStringLiteral("mpris:artUrl")));
     QCOMPARE(QFileInfo(art.toLocalFile()).lastModified(), written);
     QCOMPARE(QDir(cache.path() + QStringLiteral("/lumetra/covers")).entryList(QDir::Files).size(), 1);
 }

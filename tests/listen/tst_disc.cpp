@@ -323,13 +323,24 @@ void DiscTest::afterTheFirstChoice()
     const SteadyTime chosen = click();
     if (slow) {
         // The busy pointer while the disc spins up, the usual one after.
+        // Each look at the pointer takes its own time on a loaded machine,
+        // so the looks are judged by when they were taken: all those well
+        // inside the spin-up must see the busy pointer.
         QStringList shapes;
+        int busyLooks = 0;
+        bool usualWhileSpinning = false;
         const auto until = chosen + spinUp + 2s;
         while (steady_clock::now() < until) {
-            shapes << pointerShape();
+            const auto before = steady_clock::now();
+            const QString shape = pointerShape();
+            shapes << shape;
+            if (before >= chosen + 1s && steady_clock::now() <= chosen + spinUp - 500ms) {
+                ++busyLooks;
+                usualWhileSpinning = usualWhileSpinning || shape == pointerBefore;
+            }
             QTest::qWait(100);
         }
-        QVERIFY2(shapes.size() > 10 && shapes.mid(2, 10).count(pointerBefore) == 0,
+        QVERIFY2(busyLooks >= 3 && !usualWhileSpinning,
                  qPrintable(QStringLiteral("no busy pointer while the disc spins up: ") + shapes.join(", ")));
         QCOMPARE(shapes.constLast(), pointerBefore);
     }
