@@ -5,8 +5,9 @@
 # reuses the result. The kinds:
 #   widgets: the program's libraries (Qt Widgets);
 #   gst:     those over GStreamer (Qt Widgets, GStreamer);
-#   test:    tests and benchmarks that drive the widgets (Qt Widgets, Qt Test);
-#   listen:  tests that start the real program and listen (Qt Core, Qt Test).
+#   test:    tests and benchmarks (Qt Widgets, Qt Test): those that start the
+#            real program and listen link Qt Widgets too, through the test
+#            helpers they share, and so have the same macros.
 # GCC takes a precompiled header only when the compile options and the
 # macros it reads match; otherwise it parses the header as usual, so a
 # mismatch costs time, never correctness (-Winvalid-pch tells).
@@ -17,14 +18,9 @@ set(LUMETRA_PCH_widgets
   <algorithm> <chrono> <functional> <memory> <optional> <vector>)
 set(LUMETRA_PCH_test ${LUMETRA_PCH_widgets}
   <QTest> <QSignalSpy> <QMessageBox> <QProcess> <QTemporaryDir> <QElapsedTimer>)
-set(LUMETRA_PCH_listen
-  <QTest> <QProcess> <QTemporaryDir> <QElapsedTimer> <QDir> <QFile> <QFileInfo>
-  <QString> <QStringList> <QByteArray> <QTimer>
-  <algorithm> <chrono> <functional> <memory> <optional> <vector>)
 
 set(LUMETRA_PCH_LIBRARIES_widgets Qt6::Widgets)
 set(LUMETRA_PCH_LIBRARIES_test Qt6::Widgets Qt6::Test)
-set(LUMETRA_PCH_LIBRARIES_listen Qt6::Core Qt6::Test)
 set(LUMETRA_PCH_gst ${LUMETRA_PCH_widgets} <gst/gst.h>)
 set(LUMETRA_PCH_LIBRARIES_gst Qt6::Widgets PkgConfig::GST)
 
@@ -34,12 +30,11 @@ function(lumetra_pch_kind target out)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   set(kind)
   if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libraries)
-    string(REGEX MATCH "Qt6::Widgets|lumetra_(toolkit|player|skin|app|testsupport|testbasics)" widgets "${libraries}")
-    string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|listen|benchsound)" test "${libraries}")
-    if(widgets AND test)
+    string(REGEX MATCH "Qt6::Widgets|lumetra_(toolkit|player|skin|app|testsupport|testbasics|listen|benchsound)"
+           widgets "${libraries}")
+    string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|testbasics|listen|benchsound)" test "${libraries}")
+    if(test)
       set(kind test)
-    elseif(test)
-      set(kind listen)
     elseif(libraries MATCHES "PkgConfig::GST")
       set(kind gst)
     elseif(widgets)
@@ -71,7 +66,7 @@ function(lumetra_precompile_headers)
   endforeach()
   string(MD5 folder "${CMAKE_CURRENT_SOURCE_DIR}")
   string(SUBSTRING ${folder} 0 8 folder)
-  foreach(kind widgets gst test listen)
+  foreach(kind widgets gst test)
     list(LENGTH targets_${kind} count)
     if(count EQUAL 1)
       get_target_property(sources ${targets_${kind}} SOURCES)

@@ -1,9 +1,8 @@
 # shellcheck shell=bash
 # Runs a build folder's test suite with CTest, twice as many tests at a
 # time as there are cores: most of a test's time is spent listening or
-# waiting for a window, not computing (tests that must not share the test
-# disc say so with a resource lock; those on the X display or a sound
-# server get one each), and then prints the ten slowest. Sourced by test.sh
+# waiting for a window, not computing (those on the X display, a sound
+# server or the test disc get one each), and then prints the ten slowest. Sourced by test.sh
 # and test-sanitized.sh; TEST_JOBS sets the tests run at a time.
 
 # run_ctest BUILD_DIR: CTest's exit code.

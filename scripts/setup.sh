@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev
+  # the test programs' linker, five times as fast as the default one
+  lld
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev
   # run: decoders, audio output, the command-line tool that makes test media
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa

@@ -2,13 +2,14 @@
 # Installs, builds and runs the whole test suite with CTest, first in
 # build/, then built with the sanitizers in build-asan/ (test-sanitized.sh).
 # Without a display, or when CI=true, the tests get a virtual X server of
-# their own, and the tests that listen get a private PulseAudio server
-# with a null sink each (no sound card, no system daemon) and a test disc: a
-# FUSE file system that fails reads and answers late as a worn or sleeping
-# CD drive does (tests/support/discfs.py). The exit code is non-zero when
-# either run fails.
+# their own; the tests that listen start a private PulseAudio server with a
+# null sink each (no sound card, no system daemon), and those that meet a
+# misbehaving CD drive a test disc each (tests/support/own-disc.sh). The
+# sanitizer tree is built while the plain suite runs. The exit code is
+# non-zero when either run fails.
 set -euo pipefail
 
+began=$SECONDS
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/buildlib.sh
 source "$repo/scripts/buildlib.sh"
@@ -20,14 +21,14 @@ bash "$repo/scripts/build.sh"
 xvfb_pid=
 xvfb_dir=
 pulse_dir=
-disc_pid=
-disc_dir=
+sanitizer_build_pid=
+sanitizer_build_log=
 stop_servers() {
-  if [[ -n $disc_pid ]]; then kill "$disc_pid" 2>/dev/null || true; wait "$disc_pid" 2>/dev/null || true; fi
-  if [[ -n $disc_dir ]]; then
-    fusermount -u "$disc_dir/Lumetra" 2>/dev/null || true
-    rm -rf "$disc_dir"
+  if [[ -n $sanitizer_build_pid ]]; then
+    kill -- -"$sanitizer_build_pid" 2>/dev/null || true
+    wait "$sanitizer_build_pid" 2>/dev/null || true
   fi
+  if [[ -n $sanitizer_build_log ]]; then rm -f "$sanitizer_build_log"; fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [[ -n $xvfb_dir ]]; then rm -rf "$xvfb_dir"; fi
   if [[ -n $pulse_dir ]]; then rm -rf "$pulse_dir"; fi
@@ -60,24 +61,23 @@ if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
   exit 1
 fi
 
-# The test disc: what backing/ holds, served read-only at Lumetra/, so that
-# player/ beside it sees it as its track folder.
-disc_dir=$(mktemp -d)
-mkdir "$disc_dir/backing" "$disc_dir/Lumetra" "$disc_dir/player"
-/usr/bin/python3 "$repo/tests/support/discfs.py" "$disc_dir/backing" "$disc_dir/Lumetra" 2>"$disc_dir/log" &
-disc_pid=$!
-for _ in $(seq 100); do
-  mountpoint -q "$disc_dir/Lumetra" && break
-  kill -0 "$disc_pid" 2>/dev/null || break
-  sleep 0.05
-done
-if ! mountpoint -q "$disc_dir/Lumetra"; then
-  cat "$disc_dir/log" >&2
-  echo "[test] the test disc was not mounted" >&2
-  exit 1
+# The same suite runs again, built with AddressSanitizer and UndefinedBe-
+# haviorSanitizer in build-asan/, on the same display, even when the first
+# run failed, so that one pass shows every failure. SANITIZE=0 skips it for
+# a quicker round while working. Its tree is built while the plain suite
+# runs, which leaves part of the processors idle while its tests wait for
+# windows and sounds. The build takes only that idle time: it runs in the
+# idle scheduling class, so that the tests that time what is heard and seen
+# get the processor whenever they want it. Its own process group, so that
+# it can be stopped as a whole.
+if [[ ${SANITIZE:-1} != 0 ]]; then
+  sanitizer_build_log=$(mktemp)
+  idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+  setsid "${idle[@]}" bash "$repo/scripts/test-sanitized.sh" build >"$sanitizer_build_log" 2>&1 &
+  sanitizer_build_pid=$!
+  echo "[test] building the sanitizer tree beside the tests (its log follows them)"
 fi
-export LUMETRA_DISC=$disc_dir
-echo "[test] test disc mounted for the tests that meet a misbehaving CD"
 
 # shellcheck source=scripts/ctest-run.sh
 source "$repo/scripts/ctest-run.sh"
@@ -88,24 +88,30 @@ run_ctest "$repo/build" || status=$?
 phase_time tests $((SECONDS - start))
 echo "[test] ctest exit code $status"
 
-# The same suite again, built with AddressSanitizer and UndefinedBehavior-
-# Sanitizer in build-asan/, on the same display; it runs even when the
-# first run failed, so that one pass shows every failure. SANITIZE=0 skips
-# it for a quicker round while working.
 sanitized=0
-if [[ ${SANITIZE:-1} != 0 ]]; then
-  bash "$repo/scripts/test-sanitized.sh" || sanitized=$?
+if [[ -n $sanitizer_build_pid ]]; then
+  start=$SECONDS
+  wait "$sanitizer_build_pid" || sanitized=$?
+  sanitizer_build_pid=
+  phase_time "sanitizer build, after the tests" $((SECONDS - start))
+  cat "$sanitizer_build_log"
+  if [[ $sanitized -eq 0 ]]; then
+    bash "$repo/scripts/test-sanitized.sh" test || sanitized=$?
+  else
+    echo "[sanitize] the build failed (exit code $sanitized)"
+  fi
 else
   echo "[test] SANITIZE=0: the sanitizer build and run are skipped"
 fi
 
+# The sanitizer build's own time overlaps the plain tests: the phases do
+# not add up to the whole.
 echo "[time] building and testing, phase by phase:"
-total=0
 while IFS=$'\t' read -r phase seconds; do
-  printf '  %-16s %3d min %02d s\n' "$phase" $((seconds / 60)) $((seconds % 60))
-  total=$((total + seconds))
+  printf '  %-34s %3d min %02d s\n' "$phase" $((seconds / 60)) $((seconds % 60))
 done <"$LUMETRA_PHASE_TIMES"
-printf '  %-16s %3d min %02d s\n' "all" $((total / 60)) $((total % 60))
+total=$((SECONDS - began))
+printf '  %-34s %3d min %02d s\n' "all, set-up included" $((total / 60)) $((total % 60))
 echo "[test] exit codes: plain build $status, sanitizer build $sanitized"
 if [[ $status -ne 0 ]]; then exit "$status"; fi
 exit "$sanitized"

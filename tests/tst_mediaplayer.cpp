@@ -59,8 +59,8 @@ const char *modeName(TMPModes mode)
     return "?";
 }
 
-// A copy of the one-second tone on the test disc (scripts/test.sh mounts
-// it and names it in LUMETRA_DISC), in a folder of this test's own, whose
+// A copy of the one-second tone on the test disc (tests/support/own-disc.sh
+// mounts it and names it in LUMETRA_DISC), in a folder of this test's own, whose
 // first read answers `delaySeconds` late, as a drive spinning up does;
 // empty when it cannot be made.
 QString slowDiscFile(const QString &name, double delaySeconds)
@@ -415,8 +415,8 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     QVERIFY(player->DeviceOpen());
 }
 
-// The first read of a file on the test disc (scripts/test.sh mounts it and
-// names it in LUMETRA_DISC) answers late, as a drive spinning up does. The
+// The first read of a file on the test disc (tests/support/own-disc.sh
+// mounts it and names it in LUMETRA_DISC) answers late, as a drive spinning up does. The
 // quick limit is far below that delay: only a medium that is still
 // reading is waited for, up to the slow medium's limit.
 void TestMediaPlayer::openWaitsForAMediumStillReading_data()
@@ -434,7 +434,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
     QFETCH(int, slowLimitMs);
     QFETCH(bool, opens);
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
-        QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
+        QSKIP("no test disc (tests/support/own-disc.sh mounts one in LUMETRA_DISC)");
     const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
     TMediaPlayer::setOpenTimeoutMs(300);
     TMediaPlayer::setSlowMediumTimeoutMs(slowLimitMs);
@@ -467,7 +467,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
 void TestMediaPlayer::givenUpOpenIsTakenDownInTheBackground()
 {
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
-        QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
+        QSKIP("no test disc (tests/support/own-disc.sh mounts one in LUMETRA_DISC)");
     // Those of the tests before, which hold other files.
     QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
     const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });

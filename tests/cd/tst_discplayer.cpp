@@ -175,9 +175,9 @@ void DiscPlayerTest::takeReferenceWindow()
 // The start-up sound sounds and ends.
 void DiscPlayerTest::expectStartupSound(SteadyTime launched)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(recording.firstSoundAfter(launched).has_value(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    std::optional<SteadyTime> onset;
+    QTRY_VERIFY_WITH_TIMEOUT((onset = recording.firstSoundAfter(launched)).has_value(), 15000);
+    recording.waitUntilQuiet(*onset);
 }
 
 void DiscPlayerTest::chooseAndHear()

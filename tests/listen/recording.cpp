@@ -222,6 +222,26 @@ void SoundRecording::waitUntilRecorded(SteadyTime until, std::chrono::millisecon
     QTRY_VERIFY_WITH_TIMEOUT(recordedUntil() >= until, int(timeout.count()));
 }
 
+void SoundRecording::waitUntilQuiet(SteadyTime after) const
+{
+    waitUntilRecorded(after);
+    if (QTest::currentTestFailed())
+        return;
+    const auto quiet = [this] {
+        const SteadyTime end = recordedUntil();
+        return !soundBetween(end - 500ms, end);
+    };
+    const auto lastSound = [this] {
+        const SteadyTime end = recordedUntil();
+        return QStringLiteral("still sounding after 15 s: %1 Hz at level %2 in the last half second recorded, "
+                              "which ends %3 s before now")
+            .arg(frequencyAt(end - 500ms, 500ms))
+            .arg(levelBetween(end - 500ms, end), 0, 'f', 0)
+            .arg(duration<double>(steady_clock::now() - end).count(), 0, 'f', 3);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(quiet(), qPrintable(lastSound()), 15000);
+}
+
 QMap<QString, QString> streamProperties(qint64 pid)
 {
     QProcess pactl;

@@ -63,6 +63,11 @@ public:
     // current test's.
     void waitUntilRecorded(SteadyTime until,
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
+    // Waits until sound has been taken in up to `after` and then until its
+    // last half second is silent (a sound that began by `after` has ended),
+    // within 15 s; a failure is the current test's, and tells what sounded
+    // last and how far the recording lags the clock.
+    void waitUntilQuiet(SteadyTime after) const;
 
 private:
     void readLoop(int fd);

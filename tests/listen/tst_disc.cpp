@@ -6,10 +6,10 @@
 // Return or its OK button), looks for the next box, then chooses a good
 // track and listens.
 //
-// The test command mounts the disc and names its folder in LUMETRA_DISC
-// (backing/: what the disc holds; Lumetra/: the disc; player/: the
-// program's current directory), and the sound server in
-// LUMETRA_PULSE_SERVER; without them, or without an X display, the test
+// tests/support/own-disc.sh mounts the disc and names its folder in
+// LUMETRA_DISC (backing/: what the disc holds; Lumetra/: the disc;
+// player/: the program's current directory), and own-sound.sh the sound
+// server in LUMETRA_PULSE_SERVER; without them, or without an X display, the test
 // skips.
 #include "desktop.h"
 #include "recording.h"
@@ -127,7 +127,7 @@ void DiscTest::initTestCase()
     if (const QString missing = ListeningDesk::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
-        QSKIP("no test disc (scripts/test.sh mounts one in LUMETRA_DISC)");
+        QSKIP("no test disc (tests/support/own-disc.sh mounts one in LUMETRA_DISC)");
     disc.setPath(qEnvironmentVariable("LUMETRA_DISC"));
     QVERIFY(disc.exists(QStringLiteral("backing")) && disc.exists(QStringLiteral("Lumetra")));
     QVERIFY(disc.mkpath(QStringLiteral("player")) && disc.mkpath(QStringLiteral("runtime")));
@@ -168,20 +168,26 @@ bool DiscTest::writeBacking(const QString &name, const QByteArray &bytes)
 // The start-up sound has ended.
 void DiscTest::waitForQuiet()
 {
-    // The recording must reach past the sound's start before its last half
-    // second can tell that the sound has ended.
-    recording.waitUntilRecorded(program.windowSeen() + 1s);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(program.windowSeen() + 1s);
 }
 
 void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
 {
     recording.waitUntilRecorded(after + within, within + 10s);
     const std::optional<SteadyTime> heard = recording.firstToneAfter(after, firstToneOf(track), after + within);
-    QVERIFY2(heard, qPrintable(QStringLiteral("track %1 not heard; heard %2 Hz")
-                                   .arg(track)
-                                   .arg(recording.frequencyAt(after + within / 2))));
+    if (!heard) {
+        // Late or never: the difference points at the fault.
+        recording.waitUntilRecorded(after + within + 3s);
+        const std::optional<SteadyTime> later = recording.firstToneAfter(after, firstToneOf(track), after + within + 3s);
+        const QString when = later ? QStringLiteral("only %1 s after the click")
+                                         .arg(duration<double>(*later - after).count(), 0, 'f', 3)
+                                   : QStringLiteral("not within %1 s").arg(duration<double>(within + 3s).count());
+        QFAIL(qPrintable(QStringLiteral("track %1 heard %2; %3 Hz sounded half-way through the %4 s allowed")
+                             .arg(track)
+                             .arg(when)
+                             .arg(recording.frequencyAt(after + within / 2))
+                             .arg(duration<double>(within).count())));
+    }
     qInfo("track %d heard %.3f s after the click", track, duration<double>(*heard - after).count());
 }
 

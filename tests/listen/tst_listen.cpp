@@ -117,8 +117,7 @@ void ListenTest::expectStartupSound()
     qInfo("start-up sound heard %+.3f s after the window was seen active", secondsOf(late));
     QVERIFY2(late <= promptly + recordingGrain + windowPoll,
              qPrintable(QStringLiteral("start-up sound %1 s late").arg(secondsOf(late))));
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(*onset);
 }
 
 void ListenTest::heard_data()

@@ -133,9 +133,7 @@ void MediaControlsTest::startProgram()
     QDBusConnection desktop = bus->desktop();
     QVERIFY(desktop.isConnected());
     QTRY_VERIFY_WITH_TIMEOUT(desktop.interface()->isServiceRegistered(busName).value(), 10000);
-    recording.waitUntilRecorded(program->windowSeen() + 1s);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(program->windowSeen() + 1s);
 }
 
 QDBusMessage MediaControlsTest::callPlayer(const QString &method, const QVariantList &arguments)

@@ -156,9 +156,7 @@ void ProcessTest::endSignal()
     if (QTest::currentTestFailed())
         return;
     // The start-up sound has ended.
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > program.windowSeen() + 1s, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(program.windowSeen() + 1s);
 
     if (overABox) {
         // The track plays; then a choice that cannot be played stops it

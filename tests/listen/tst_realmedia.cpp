@@ -99,9 +99,7 @@ void RealMediaTest::makeTrackFolder(const QList<Track> &tracks)
 // The start-up sound has ended.
 void RealMediaTest::waitForQuiet()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > program.windowSeen() + 1s, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(program.windowSeen() + 1s);
 }
 
 void RealMediaTest::walkWithTheDownKey_data()

@@ -291,9 +291,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
     QVERIFY2(toWindow <= withinOneSecond, qPrintable(QStringLiteral("window after %1 s").arg(secondsOf(toWindow))));
 
     // The start-up sound ends before the choice.
-    recording.waitUntilRecorded(program->windowSeen() + 1s);
-    QTRY_VERIFY_WITH_TIMEOUT(!recording.soundBetween(recording.recordedUntil() - 500ms, recording.recordedUntil()),
-                             15000);
+    recording.waitUntilQuiet(program->windowSeen() + 1s);
     // On a bus that answers, the media controls are offered as usual.
     if (daemon) {
         QTRY_VERIFY_WITH_TIMEOUT(nameOwned(daemon->address(), mediaControlsName), 10000);
