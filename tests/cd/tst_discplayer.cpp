@@ -175,9 +175,7 @@ void DiscPlayerTest::takeReferenceWindow()
 // The start-up sound sounds and ends.
 void DiscPlayerTest::expectStartupSound(SteadyTime launched)
 {
-    std::optional<SteadyTime> onset;
-    QTRY_VERIFY_WITH_TIMEOUT((onset = recording.firstSoundAfter(launched)).has_value(), 15000);
-    recording.waitUntilQuiet(*onset);
+    recording.waitForSoundToEnd(launched);
 }
 
 void DiscPlayerTest::chooseAndHear()

@@ -119,6 +119,7 @@ void ProgramOnDisplay::start(const QString &executable, const QString &workingDi
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(workingDir);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launched_ = std::chrono::steady_clock::now();
     process_.start(executable, {});
     QVERIFY(process_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow_ = findWindow(pid(), QStringLiteral("^Lumetra"))).isEmpty(), 30000);

@@ -73,7 +73,9 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     qint64 pid() const { return process_.processId(); }
     QString mainWindow() const { return mainWindow_; }
-    // When start() first found the main window on the display.
+    // When start() started the program, and when it first found the main
+    // window on the display.
+    std::chrono::steady_clock::time_point launched() const { return launched_; }
     std::chrono::steady_clock::time_point windowSeen() const { return windowSeen_; }
     // The screen place of the main window's client area.
     QPoint corner() const { return corner_; }
@@ -94,6 +96,7 @@ private:
     QProcess process_;
     std::vector<std::pair<QString, std::optional<QString>>> environment_;
     QString mainWindow_;
+    std::chrono::steady_clock::time_point launched_;
     std::chrono::steady_clock::time_point windowSeen_;
     QPoint corner_;
 };

@@ -222,24 +222,34 @@ void SoundRecording::waitUntilRecorded(SteadyTime until, std::chrono::millisecon
     QTRY_VERIFY_WITH_TIMEOUT(recordedUntil() >= until, int(timeout.count()));
 }
 
-void SoundRecording::waitUntilQuiet(SteadyTime after) const
+void SoundRecording::waitForSoundToEnd(SteadyTime from) const
 {
-    waitUntilRecorded(after);
-    if (QTest::currentTestFailed())
-        return;
-    const auto quiet = [this] {
+    const auto lagging = [this] { return duration<double>(steady_clock::now() - recordedUntil()).count(); };
+    SteadyTime deadline = steady_clock::now() + 15s;
+    std::optional<SteadyTime> onset;
+    while (!(onset = firstSoundAfter(from))) {
+        if (steady_clock::now() > deadline) {
+            QFAIL(qPrintable(QStringLiteral("no sound within 15 s; the recording ends %1 s before now")
+                                 .arg(lagging(), 0, 'f', 3)));
+        }
+        QTest::qWait(50);
+    }
+    deadline = steady_clock::now() + 15s;
+    for (;;) {
         const SteadyTime end = recordedUntil();
-        return !soundBetween(end - 500ms, end);
-    };
-    const auto lastSound = [this] {
-        const SteadyTime end = recordedUntil();
-        return QStringLiteral("still sounding after 15 s: %1 Hz at level %2 in the last half second recorded, "
-                              "which ends %3 s before now")
-            .arg(frequencyAt(end - 500ms, 500ms))
-            .arg(levelBetween(end - 500ms, end), 0, 'f', 0)
-            .arg(duration<double>(steady_clock::now() - end).count(), 0, 'f', 3);
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(quiet(), qPrintable(lastSound()), 15000);
+        if (end - *onset >= 500ms && !soundBetween(end - 500ms, end))
+            return;
+        if (steady_clock::now() > deadline) {
+            QFAIL(qPrintable(QStringLiteral("the sound begun %1 s after the start still sounds after 15 s: "
+                                            "%2 Hz at level %3 in the last half second recorded, which ends "
+                                            "%4 s before now")
+                                 .arg(duration<double>(*onset - from).count(), 0, 'f', 3)
+                                 .arg(frequencyAt(end - 500ms, 500ms))
+                                 .arg(levelBetween(end - 500ms, end), 0, 'f', 0)
+                                 .arg(lagging(), 0, 'f', 3)));
+        }
+        QTest::qWait(50);
+    }
 }
 
 QMap<QString, QString> streamProperties(qint64 pid)

@@ -63,11 +63,13 @@ public:
     // current test's.
     void waitUntilRecorded(SteadyTime until,
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
-    // Waits until sound has been taken in up to `after` and then until its
-    // last half second is silent (a sound that began by `after` has ended),
-    // within 15 s; a failure is the current test's, and tells what sounded
-    // last and how far the recording lags the clock.
-    void waitUntilQuiet(SteadyTime after) const;
+    // Waits until a sound starts at or after `from` (the start-up sound of a
+    // program started then) and then ends: half a second of silence has
+    // been taken in after it. Each within 15 s; a failure is the current
+    // test's, and tells what sounded last and how far the recording lags
+    // the clock. Each look decides on what it read itself: the recording
+    // grows while it is read, and in bursts on a loaded machine.
+    void waitForSoundToEnd(SteadyTime from) const;
 
 private:
     void readLoop(int fd);

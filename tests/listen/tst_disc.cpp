@@ -168,7 +168,7 @@ bool DiscTest::writeBacking(const QString &name, const QByteArray &bytes)
 // The start-up sound has ended.
 void DiscTest::waitForQuiet()
 {
-    recording.waitUntilQuiet(program.windowSeen() + 1s);
+    recording.waitForSoundToEnd(program.launched());
 }
 
 void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
@@ -316,6 +316,8 @@ void DiscTest::afterTheFirstChoice()
     if (QTest::currentTestFailed())
         return;
     waitForQuiet();
+    if (QTest::currentTestFailed())
+        return;
     if (infoFirst) {
         program.showAndCloseInfoWindow();
         QTRY_COMPARE(activeWindow(), program.mainWindow());

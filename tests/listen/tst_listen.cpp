@@ -117,7 +117,7 @@ void ListenTest::expectStartupSound()
     qInfo("start-up sound heard %+.3f s after the window was seen active", secondsOf(late));
     QVERIFY2(late <= promptly + recordingGrain + windowPoll,
              qPrintable(QStringLiteral("start-up sound %1 s late").arg(secondsOf(late))));
-    recording.waitUntilQuiet(*onset);
+    recording.waitForSoundToEnd(launched);
 }
 
 void ListenTest::heard_data()
@@ -152,6 +152,8 @@ void ListenTest::heard()
     if (QTest::currentTestFailed())
         return;
     expectStartupSound();
+    if (QTest::currentTestFailed())
+        return;
     for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
         perform(step);
         if (QTest::currentTestFailed())

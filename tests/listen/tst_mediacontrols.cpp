@@ -133,7 +133,7 @@ void MediaControlsTest::startProgram()
     QDBusConnection desktop = bus->desktop();
     QVERIFY(desktop.isConnected());
     QTRY_VERIFY_WITH_TIMEOUT(desktop.interface()->isServiceRegistered(busName).value(), 10000);
-    recording.waitUntilQuiet(program->windowSeen() + 1s);
+    recording.waitForSoundToEnd(program->launched());
 }
 
 QDBusMessage MediaControlsTest::callPlayer(const QString &method, const QVariantList &arguments)

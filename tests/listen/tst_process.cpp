@@ -156,7 +156,9 @@ void ProcessTest::endSignal()
     if (QTest::currentTestFailed())
         return;
     // The start-up sound has ended.
-    recording.waitUntilQuiet(program.windowSeen() + 1s);
+    recording.waitForSoundToEnd(program.launched());
+    if (QTest::currentTestFailed())
+        return;
 
     if (overABox) {
         // The track plays; then a choice that cannot be played stops it

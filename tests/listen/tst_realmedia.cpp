@@ -99,7 +99,7 @@ void RealMediaTest::makeTrackFolder(const QList<Track> &tracks)
 // The start-up sound has ended.
 void RealMediaTest::waitForQuiet()
 {
-    recording.waitUntilQuiet(program.windowSeen() + 1s);
+    recording.waitForSoundToEnd(program.launched());
 }
 
 void RealMediaTest::walkWithTheDownKey_data()
@@ -127,6 +127,8 @@ void RealMediaTest::walkWithTheDownKey()
     if (QTest::currentTestFailed())
         return;
     waitForQuiet();
+    if (QTest::currentTestFailed())
+        return;
 
     for (qsizetype entry = 0; entry < tracks.size(); ++entry) {
         const Track &track = tracks[entry];

@@ -291,7 +291,9 @@ void SessionBusTest::busNeverHoldsThePlayer()
     QVERIFY2(toWindow <= withinOneSecond, qPrintable(QStringLiteral("window after %1 s").arg(secondsOf(toWindow))));
 
     // The start-up sound ends before the choice.
-    recording.waitUntilQuiet(program->windowSeen() + 1s);
+    recording.waitForSoundToEnd(program->launched());
+    if (QTest::currentTestFailed())
+        return;
     // On a bus that answers, the media controls are offered as usual.
     if (daemon) {
         QTRY_VERIFY_WITH_TIMEOUT(nameOwned(daemon->address(), mediaControlsName), 10000);
