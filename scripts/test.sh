@@ -79,13 +79,6 @@ if [[ ${SANITIZE:-1} != 0 ]]; then
   echo "[test] building the sanitizer tree beside the tests (its log follows them)"
 fi
 
-# The tests that time the first track a program plays would otherwise time
-# the disk as well: the first decode of a run reads the decoders' libraries
-# from it, while the disc image and the minimal Debian are being written
-# beside it. One decode first, into nothing.
-gst-launch-1.0 -q filesrc location="$repo/build/tests/fixtures/media/tone-1s.mp3" ! decodebin ! audioconvert \
-  ! audioresample ! volume ! fakesink >/dev/null 2>&1 || echo "[test] the warming decode failed"
-
 # shellcheck source=scripts/ctest-run.sh
 source "$repo/scripts/ctest-run.sh"
 echo "[test] running the test suite"

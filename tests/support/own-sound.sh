@@ -33,4 +33,10 @@ if ! start_sound_server "$dir" listen; then
   exit 1
 fi
 export LUMETRA_PULSE_SERVER=$sound_server
+# A test's first track was heard up to 0.25 s later than every later one,
+# also with the decoders' libraries read beforehand: a short silent stream
+# shaped like a track's (mono, 44.1 kHz) goes through the fresh server
+# first, before the test records anything.
+PULSE_SERVER=$sound_server gst-launch-1.0 -q audiotestsrc volume=0 num-buffers=10 \
+  ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! pulsesink >/dev/null 2>&1 || true
 "$@"
