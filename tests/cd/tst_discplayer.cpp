@@ -183,10 +183,7 @@ void DiscPlayerTest::chooseAndHear()
     movePointer(program.corner() + MainWindowPlace::barePanel);
     movePointer(program.corner() + MainWindowPlace::listEntry(chosenTrack));
     const SteadyTime chosen = click();
-    recording.waitUntilRecorded(chosen + 1s);
-    QVERIFY2(recording.firstToneAfter(chosen, chosenTone, chosen + 1s),
-             qPrintable(QStringLiteral("the chosen track not heard; heard %1 Hz")
-                            .arg(recording.frequencyAt(chosen + 500ms))));
+    recording.expectTone(chosen, chosenTone, QStringLiteral("the chosen track"));
 }
 
 // Alt+F4, the window manager's Close, as a person closes it.

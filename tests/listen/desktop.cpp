@@ -122,7 +122,15 @@ void ProgramOnDisplay::start(const QString &executable, const QString &workingDi
     launched_ = std::chrono::steady_clock::now();
     process_.start(executable, {});
     QVERIFY(process_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!(mainWindow_ = findWindow(pid(), QStringLiteral("^Lumetra"))).isEmpty(), 30000);
+    // The window is seen by the look that found it, and dated when that
+    // look returned: a further look, as QTRY_VERIFY takes after its loop,
+    // would add its own time on a loaded machine.
+    const auto deadline = launched_ + std::chrono::seconds(30);
+    while ((mainWindow_ = findWindow(pid(), QStringLiteral("^Lumetra"))).isEmpty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            QFAIL("no window of the program within 30 s");
+        QTest::qWait(20);
+    }
     windowSeen_ = std::chrono::steady_clock::now();
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), mainWindow_, 30000);
     corner_ = clientCorner(mainWindow_);

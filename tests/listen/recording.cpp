@@ -252,6 +252,81 @@ void SoundRecording::waitForSoundToEnd(SteadyTime from) const
     }
 }
 
+std::optional<SteadyTime> SoundRecording::waitForTone(SteadyTime from, double hz, SteadyTime until) const
+{
+    // A tone is judged on 160 ms from where it begins.
+    constexpr auto judged = 160ms;
+    SteadyTime next = from;
+    SteadyTime grew = steady_clock::now();
+    SteadyTime seen = recordedUntil();
+    for (;;) {
+        const SteadyTime recorded = recordedUntil();
+        if (recorded != seen) {
+            seen = recorded;
+            grew = steady_clock::now();
+        }
+        const SteadyTime end = std::min(recorded - judged, until);
+        if (end > next) {
+            if (const std::optional<SteadyTime> at = firstToneAfter(next, hz, end))
+                return at;
+            next = end;
+        }
+        if (recorded - judged >= until)
+            return std::nullopt;
+        if (steady_clock::now() - grew > 10s) {
+            QTest::qFail(qPrintable(QStringLiteral("the recording has not grown for 10 s; it ends %1 s before now")
+                                        .arg(duration<double>(steady_clock::now() - recorded).count(), 0, 'f', 3)),
+                         __FILE__, __LINE__);
+            return std::nullopt;
+        }
+        QTest::qWait(20);
+    }
+}
+
+std::optional<SteadyTime> SoundRecording::expectToneWithin(SteadyTime from, double hz, const QString &what,
+                                                           milliseconds within, milliseconds late) const
+{
+    const std::optional<SteadyTime> heard = waitForTone(from, hz, from + within + late);
+    if (QTest::currentTestFailed())
+        return std::nullopt;
+    const auto seconds = [](auto span) { return duration<double>(span).count(); };
+    if (!heard) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 (%2 Hz) not heard within %3 s; %4 Hz sounded %5 s in")
+                                    .arg(what)
+                                    .arg(hz)
+                                    .arg(seconds(within + late), 0, 'f', 1)
+                                    .arg(frequencyAt(from + within / 2))
+                                    .arg(seconds(within / 2), 0, 'f', 2)),
+                     __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    qInfo("%s heard %.3f s after", qPrintable(what), seconds(*heard - from));
+    if (*heard - from > within) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 heard only %2 s after, not within %3 s")
+                                    .arg(what)
+                                    .arg(seconds(*heard - from), 0, 'f', 3)
+                                    .arg(seconds(within), 0, 'f', 1)),
+                     __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    return heard;
+}
+
+void SoundRecording::expectQuietBetween(SteadyTime from, SteadyTime quietFrom, SteadyTime until,
+                                        const QString &what) const
+{
+    waitUntilRecorded(until, std::max(0ms, duration_cast<milliseconds>(until - steady_clock::now())) + 10s);
+    if (QTest::currentTestFailed())
+        return;
+    if (const std::optional<SteadyTime> sound = firstSoundAfter(quietFrom, until)) {
+        QTest::qFail(qPrintable(QStringLiteral("sound %1 s after %2 (%3 Hz)")
+                                    .arg(duration<double>(*sound - from).count(), 0, 'f', 3)
+                                    .arg(what)
+                                    .arg(frequencyAt(*sound + 10ms, 50ms))),
+                     __FILE__, __LINE__);
+    }
+}
+
 QMap<QString, QString> streamProperties(qint64 pid)
 {
     QProcess pactl;

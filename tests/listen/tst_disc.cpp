@@ -114,7 +114,7 @@ private slots:
 private:
     bool writeBacking(const QString &name, const QByteArray &bytes);
     void waitForQuiet();
-    void expectTone(int track, SteadyTime after, milliseconds within);
+    std::optional<SteadyTime> expectTone(int track, SteadyTime after, milliseconds within);
 
     SoundRecording recording;
     ListeningDesk desk;
@@ -171,24 +171,9 @@ void DiscTest::waitForQuiet()
     recording.waitForSoundToEnd(program.launched());
 }
 
-void DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
+std::optional<SteadyTime> DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
 {
-    recording.waitUntilRecorded(after + within, within + 10s);
-    const std::optional<SteadyTime> heard = recording.firstToneAfter(after, firstToneOf(track), after + within);
-    if (!heard) {
-        // Late or never: the difference points at the fault.
-        recording.waitUntilRecorded(after + within + 3s);
-        const std::optional<SteadyTime> later = recording.firstToneAfter(after, firstToneOf(track), after + within + 3s);
-        const QString when = later ? QStringLiteral("only %1 s after the click")
-                                         .arg(duration<double>(*later - after).count(), 0, 'f', 3)
-                                   : QStringLiteral("not within %1 s").arg(duration<double>(within + 3s).count());
-        QFAIL(qPrintable(QStringLiteral("track %1 heard %2; %3 Hz sounded half-way through the %4 s allowed")
-                             .arg(track)
-                             .arg(when)
-                             .arg(recording.frequencyAt(after + within / 2))
-                             .arg(duration<double>(within).count())));
-    }
-    qInfo("track %d heard %.3f s after the click", track, duration<double>(*heard - after).count());
+    return recording.expectTone(after, firstToneOf(track), QStringLiteral("track %1, after the click,").arg(track), within);
 }
 
 enum class Box { None, One };
@@ -252,6 +237,7 @@ void DiscTest::afterTheFirstChoice_data()
         bool stopsAtScratch;
     };
     const int afterSpinUpMs = int(duration_cast<milliseconds>(spinUp + 2s).count());
+    const int atOnceMs = int(atOnce.count());
     // The preroll reads the start and the end of the file: a scratch half
     // way is met there; one in the middle of the long track is met while
     // it plays, about 4.5 s into its 8 s, and stops the sound with no box.
@@ -263,8 +249,8 @@ void DiscTest::afterTheFirstChoice_data()
         {"tag longer than the file, no audio", Content::OverlongTagNoAudio, -1, -1, false, Box::One, 0, false, false},
         {"scratched half-way", Content::Tones, 5, -1, false, Box::One, 0, false, false},
         {"slow disc", Content::Tones, -1, -1, true, Box::None, afterSpinUpMs, false, false},
-        {"scratched in the middle", Content::LongTones, 7, 8, false, Box::None, 1000, false, true},
-        {"removed while it plays", Content::LongTones, -1, -1, false, Box::None, 1000, true, false},
+        {"scratched in the middle", Content::LongTones, 7, 8, false, Box::None, atOnceMs, false, true},
+        {"removed while it plays", Content::LongTones, -1, -1, false, Box::None, atOnceMs, true, false},
     };
     for (const Kind &kind : kinds) {
         for (const bool infoFirst : {false, true}) {
@@ -342,7 +328,9 @@ void DiscTest::afterTheFirstChoice()
             const auto before = steady_clock::now();
             const QString shape = pointerShape();
             shapes << shape;
-            if (before >= chosen + 1s && steady_clock::now() <= chosen + spinUp - 500ms) {
+            // The pointer turns busy a quarter of a second into the wait;
+            // judged from 1.5 s on, by when each look was taken.
+            if (before >= chosen + 1500ms && steady_clock::now() <= chosen + spinUp - 500ms) {
                 ++busyLooks;
                 usualWhileSpinning = usualWhileSpinning || shape == pointerBefore;
             }
@@ -352,8 +340,9 @@ void DiscTest::afterTheFirstChoice()
                  qPrintable(QStringLiteral("no busy pointer while the disc spins up: ") + shapes.join(", ")));
         QCOMPARE(shapes.constLast(), pointerBefore);
     }
+    std::optional<SteadyTime> heard;
     if (heardWithinMs > 0) {
-        expectTone(1, chosen, milliseconds(heardWithinMs));
+        heard = expectTone(1, chosen, milliseconds(heardWithinMs));
         if (QTest::currentTestFailed())
             return;
     }
@@ -363,8 +352,10 @@ void DiscTest::afterTheFirstChoice()
         QTest::qWait(3000);
     }
     if (stopsAtScratch) {
-        recording.waitUntilRecorded(chosen + 7s, 17s);
-        QVERIFY2(!recording.soundBetween(chosen + 6s, chosen + 7s), "the track played on past the scratch");
+        // Timed from when the track was heard, however soon that was: it
+        // would play on until 8 s.
+        recording.waitUntilRecorded(*heard + 7s, 17s);
+        QVERIFY2(!recording.soundBetween(*heard + 6s, *heard + 7s), "the track played on past the scratch");
     }
 
     if (box == Box::One) {
@@ -380,7 +371,7 @@ void DiscTest::afterTheFirstChoice()
 
     movePointer(corner + listEntry(1));
     const SteadyTime next = click();
-    expectTone(0, next, promptly + recordingGrain);
+    expectTone(0, next, atOnce);
     QVERIFY2(program.boxes().isEmpty(), "a box came with the good track");
 }
 

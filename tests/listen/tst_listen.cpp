@@ -110,12 +110,12 @@ void ListenTest::startProgram()
 // once it has ended.
 void ListenTest::expectStartupSound()
 {
-    recording.waitUntilRecorded(windowSeen + 1s);
+    recording.waitUntilRecorded(windowSeen + atOnce + lateBy);
     const std::optional<SteadyTime> onset = recording.firstSoundAfter(launched);
     QVERIFY2(onset, "no start-up sound");
     const auto late = *onset - windowSeen;
     qInfo("start-up sound heard %+.3f s after the window was seen active", secondsOf(late));
-    QVERIFY2(late <= promptly + recordingGrain + windowPoll,
+    QVERIFY2(late <= atOnce + windowPoll,
              qPrintable(QStringLiteral("start-up sound %1 s late").arg(secondsOf(late))));
     recording.waitForSoundToEnd(launched);
 }
@@ -126,23 +126,25 @@ void ListenTest::heard_data()
     // pause, stop, previous, next (the panel's glyphs), info (the display
     // picture opens the info window, a click on its text closes it), wait
     // S (seconds), and what is checked by ear or by eye: hear T:S (track T's
-    // second S sounds within 0.3 s of the last click), silent S (the sound
-    // ends within 0.3 s and stays off for S seconds), full (the progress
-    // bar is full). Track 0 lasts 4 s, track 1 8 s.
+    // second S sounds at once after the last click), silent S (the sound
+    // ends at once and stays off until S seconds after the last step), full
+    // (the progress bar is full). Track 0 lasts 4 s, track 1 8 s. Where
+    // a fault would leave the sound late by as long as the track had
+    // played, it plays 3.5 s first, far more than "at once".
     QTest::addColumn<QString>("steps");
     // Pointing at a glyph takes about 0.45 s before its click: the pause
     // below lands about 1.3 s in, well inside second 1.
     QTest::newRow("start-up sound") << "";
     QTest::newRow("choice plays its first second") << "choose 1, hear 1:0";
     QTest::newRow("Pause silent, Play on in the same second")
-        << "choose 1, wait 0.8, pause, silent 2, play, hear 1:1";
+        << "choose 1, wait 0.8, pause, silent 3, play, hear 1:1";
     QTest::newRow("Stop silent, Play after 3 s from the start")
-        << "choose 1, wait 1.5, stop, silent 3, play, hear 1:0";
+        << "choose 1, wait 3.5, stop, silent 3, play, hear 1:0";
     QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
     QTest::newRow("Next restarts the track") << "choose 0, wait 1.5, next, hear 0:0";
-    QTest::newRow("played to the end: silence, full bar") << "choose 0, hear 0:0, wait 3.6, silent 1.5, full";
+    QTest::newRow("played to the end: silence, full bar") << "choose 0, hear 0:0, wait 3.6, silent 2.5, full";
     QTest::newRow("back from the info window after Stop plays at once")
-        << "choose 1, wait 1.5, stop, wait 2, info, hear 1:0";
+        << "choose 1, wait 3.5, stop, wait 2, info, hear 1:0";
 }
 
 void ListenTest::heard()
@@ -211,34 +213,20 @@ SteadyTime ListenTest::closeInfoWindow()
     return program.showAndCloseInfoWindow();
 }
 
-// The tone of track `track`'s second `second` is heard within 0.3 s of the
-// last click, and holds.
+// The tone of track `track`'s second `second` is heard at once after the
+// last click.
 void ListenTest::expectTone(int track, int second)
 {
-    const double wanted = toneOf(track, second);
-    recording.waitUntilRecorded(lastClick + 1s);
-    const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastClick, wanted, lastClick + 1s);
-    QVERIFY2(heardAt, qPrintable(QStringLiteral("%1 Hz (track %2, second %3) not heard within 1 s; heard %4 Hz")
-                                     .arg(wanted)
-                                     .arg(track)
-                                     .arg(second)
-                                     .arg(recording.frequencyAt(lastClick + 500ms))));
-    const auto delay = *heardAt - lastClick;
-    qInfo("track %d second %d heard %.3f s after the click", track, second, secondsOf(delay));
-    QVERIFY2(delay <= promptly + recordingGrain,
-             qPrintable(QStringLiteral("heard %1 s after the click").arg(secondsOf(delay))));
+    recording.expectTone(lastClick, toneOf(track, second),
+                         QStringLiteral("track %1 second %2, after the click,").arg(track).arg(second));
 }
 
-// From now, the sound ends within 0.3 s and stays off for `span`.
+// From now, the sound ends at once and stays off for `span`.
 void ListenTest::expectSilence(duration<double> span)
 {
     const SteadyTime from = steady_clock::now();
-    const auto until = from + duration_cast<steady_clock::duration>(span);
-    recording.waitUntilRecorded(until, duration_cast<milliseconds>(span + 10s));
-    const std::optional<SteadyTime> sound = recording.firstSoundAfter(from + promptly + recordingGrain, until);
-    QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s into the silence (%2 Hz)")
-                                    .arg(secondsOf(*sound - from))
-                                    .arg(recording.frequencyAt(*sound + 10ms, 50ms))));
+    recording.expectQuietAfter(from, from + duration_cast<steady_clock::duration>(span),
+                               QStringLiteral("the silence began"));
 }
 
 // The bar's last pixels are drawn in its fill colour.

@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough for a stale sound stream to show: it would be heard this late.
-constexpr int standingMs = 2000;
+// Long enough for a stale sound stream to show: it would be heard this
+// late, far later than "at once".
+constexpr int standingMs = 3500;
 
 // A four-second track, 1500 Hz rising by 100 Hz a second; and the same
 // tones with pictures (steps move it), 2500 Hz rising by 100 Hz.
@@ -119,12 +120,9 @@ void ListenPlayerTest::playIsHeardAtOnce()
     else
         player.Play();
     QCOMPARE(player.Error(), 0);
-    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
-    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, tone, click + 1s);
-    QVERIFY2(heard, qPrintable(QStringLiteral("%1 Hz not heard within 1 s").arg(tone)));
-    const auto delay = *heard - click;
-    qInfo("%.0f Hz heard %.3f s after Play", tone, duration<double>(delay).count());
-    QVERIFY(delay <= promptly + recordingGrain);
+    recording.expectTone(click, tone, QStringLiteral("%1 Hz, after Play,").arg(tone));
+    if (QTest::currentTestFailed())
+        return;
     // What the bar shows follows: the position moves on from there.
     const int32_t at = player.Position();
     QTRY_VERIFY(player.Position() >= at + 300);
@@ -143,27 +141,33 @@ void ListenPlayerTest::volumeIsHeard_data()
 void ListenPlayerTest::volumeIsHeard()
 {
     QFETCH(double, volume);
+    // Each level is read over 400 ms from when the sound must have
+    // followed what changed it.
+    constexpr auto span = 400ms;
     TMediaPlayer player;
     player.FileName = audioTrack;
     player.Open();
-    player.Play();
     const SteadyTime started = steady_clock::now();
-    QTest::qWait(700);
+    player.Play();
+    const std::optional<SteadyTime> heard = recording.expectTone(started, 1500, QStringLiteral("1500 Hz, after Play,"));
+    if (QTest::currentTestFailed())
+        return;
+    const SteadyTime fullFrom = *heard + 100ms;
+    recording.waitUntilRecorded(fullFrom + span);
     const SteadyTime changed = steady_clock::now();
     player.setVolume(volume);
-    QTest::qWait(700);
+    recording.waitUntilRecorded(changed + atOnce + span);
     player.FileName = QStringLiteral(LUMETRA_TONE_TRACKS "/Пісня Сонця.mp3");
     player.Open();
-    player.Play();
     const SteadyTime reopened = steady_clock::now();
-    QTest::qWait(700);
+    player.Play();
+    recording.waitUntilRecorded(reopened + atOnce + span);
     player.Close();
-    QTRY_VERIFY(recording.recordedUntil() > reopened + 700ms);
 
-    const double full = recording.levelBetween(started + 200ms, changed);
+    const double full = recording.levelBetween(fullFrom, fullFrom + span);
     QVERIFY2(full > 1000, qPrintable(QStringLiteral("level %1 at full volume").arg(full)));
-    const double set = recording.levelBetween(changed + 300ms, changed + 700ms);
-    const double next = recording.levelBetween(reopened + 300ms, reopened + 700ms);
+    const double set = recording.levelBetween(changed + atOnce, changed + atOnce + span);
+    const double next = recording.levelBetween(reopened + atOnce, reopened + atOnce + span);
     qInfo("level %.0f at 1, %.0f at %.2f, %.0f in the next file", full, set, volume, next);
     for (const double level : {set, next})
         QVERIFY2(qAbs(level / full - volume) < 0.05,
@@ -213,9 +217,7 @@ void ListenPlayerTest::outputFollowsTheSoundServer()
     const SteadyTime click = steady_clock::now();
     player.Play();
     QCOMPARE(player.Error(), 0);
-    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
-    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, 1500, click + 1s);
-    QVERIFY2(heard, "1500 Hz not heard within 1 s once the server answers");
+    recording.expectTone(click, 1500, QStringLiteral("1500 Hz, once the server answers, after Play,"));
     player.Close();
 }
 
@@ -249,11 +251,9 @@ void ListenPlayerTest::longTagsPlay()
     const SteadyTime click = steady_clock::now();
     player.Play();
     QCOMPARE(player.Error(), 0);
-    QTRY_VERIFY(recording.recordedUntil() > click + 1s);
-    const std::optional<SteadyTime> heard = recording.firstToneAfter(click, 1500, click + 1s);
-    QVERIFY2(heard, "1500 Hz not heard within 1 s");
-    qInfo("heard %.3f s after Play", duration<double>(*heard - click).count());
-    QVERIFY(*heard - click <= promptly + recordingGrain);
+    const std::optional<SteadyTime> heard = recording.expectTone(click, 1500, QStringLiteral("1500 Hz, after Play,"));
+    if (QTest::currentTestFailed())
+        return;
 
     const QMap<QString, QString> properties = streamProperties(QCoreApplication::applicationPid());
     QVERIFY2(!properties.isEmpty(), "the sound server holds no stream of ours");
@@ -264,8 +264,7 @@ void ListenPlayerTest::longTagsPlay()
     QVERIFY2(properties.value(QStringLiteral("media.") + field).startsWith(begins),
              qPrintable(properties.value(QStringLiteral("media.") + field)));
     // It plays on, as any other track: its second second is heard.
-    QTRY_VERIFY(recording.recordedUntil() > click + 2500ms);
-    QVERIFY2(recording.firstToneAfter(click + 1s, 1600, click + 2500ms), "1600 Hz not heard in the second second");
+    QVERIFY2(recording.waitForTone(*heard + 500ms, 1600, *heard + 2s), "1600 Hz not heard in the second second");
     QCOMPARE(player.Error(), 0);
 }
 

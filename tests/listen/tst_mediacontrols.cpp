@@ -44,6 +44,8 @@ double toneOfSecond(int second)
 }
 // A track listed after the two tone tracks that cannot be played.
 const QString brokenName = QStringLiteral(u"Яма.mp3");
+// How long the recording is checked for silence once a sound had to end.
+constexpr auto quietFor = 1500ms;
 
 double secondsOf(steady_clock::duration span)
 {
@@ -160,17 +162,17 @@ void MediaControlsTest::movedTrackIsHeard_data()
     // Steps: choose (the pointer clicks the second entry of the list), wait
     // S (seconds), pause, play, stop (over the bus), setposition S (to S
     // seconds, with the open track's id), seek S (on by as much as takes
-    // the track to S seconds from where it is read to stand), silent S (no
-    // sound for S seconds), hear S (the track's second S sounds within 0.3
-    // s of the last command).
+    // the track to S seconds from where it is read to stand), silent S (the
+    // sound ends at once and stays off until S seconds from now), hear S
+    // (the track's second S sounds at once after the last command).
     QTest::addColumn<QString>("steps");
     QTest::newRow("SetPosition while playing") << "choose, wait 1, setposition 5.5, hear 5";
     QTest::newRow("Seek on while playing") << "choose, wait 1, seek 4.5, hear 4";
     QTest::newRow("Seek back while playing") << "choose, wait 3, seek 1.5, hear 1";
     QTest::newRow("SetPosition while paused, then Play")
-        << "choose, wait 1, pause, setposition 6.5, silent 1, play, hear 6";
+        << "choose, wait 1, pause, setposition 6.5, silent 2.5, play, hear 6";
     QTest::newRow("SetPosition after Stop, then Play")
-        << "choose, wait 1, stop, setposition 3.5, silent 1, play, hear 3";
+        << "choose, wait 1, stop, setposition 3.5, silent 2.5, play, hear 3";
 }
 
 void MediaControlsTest::movedTrackIsHeard()
@@ -201,10 +203,8 @@ void MediaControlsTest::perform(const QString &step)
         QTest::qWait(int(seconds * 1000));
     } else if (verb == QLatin1String("silent")) {
         const SteadyTime from = steady_clock::now();
-        recording.waitUntilRecorded(from + duration_cast<steady_clock::duration>(duration<double>(seconds)),
-                                    duration_cast<milliseconds>(duration<double>(seconds) + 10s));
-        QVERIFY2(!recording.soundBetween(from, from + duration_cast<steady_clock::duration>(duration<double>(seconds))),
-                 "sound while the track stands");
+        recording.expectQuietAfter(from, from + duration_cast<steady_clock::duration>(duration<double>(seconds)),
+                                   QStringLiteral("the track was set to stand"));
     } else if (verb == QLatin1String("hear")) {
         expectSecond(int(seconds));
     } else {
@@ -225,20 +225,11 @@ void MediaControlsTest::perform(const QString &step)
     }
 }
 
-// The chosen track's second `second` sounds within 0.3 s of the last
+// The chosen track's second `second` sounds at once after the last
 // command.
 void MediaControlsTest::expectSecond(int second)
 {
-    const double wanted = toneOfSecond(second);
-    recording.waitUntilRecorded(lastCommand + 1s);
-    const std::optional<SteadyTime> heardAt = recording.firstToneAfter(lastCommand, wanted, lastCommand + 1s);
-    QVERIFY2(heardAt, qPrintable(QStringLiteral("second %1 (%2 Hz) not heard; heard %3 Hz")
-                                     .arg(second)
-                                     .arg(wanted)
-                                     .arg(recording.frequencyAt(lastCommand + 500ms))));
-    const auto delay = *heardAt - lastCommand;
-    qInfo("second %d heard %.3f s after the command", second, secondsOf(delay));
-    QVERIFY2(delay <= promptly + recordingGrain, qPrintable(QStringLiteral("heard %1 s late").arg(secondsOf(delay))));
+    recording.expectTone(lastCommand, toneOfSecond(second), QStringLiteral("second %1, after the command,").arg(second));
 }
 
 // The desktop's Quit while the box of a bad choice is open: the box goes,
@@ -272,8 +263,7 @@ void MediaControlsTest::quitWithAnErrorBoxOpen()
     qInfo("ended %.3f s after Quit", secondsOf(steady_clock::now() - quit));
     QCOMPARE(*exitCode, 0);
     // Nothing is left playing either.
-    recording.waitUntilRecorded(quit + 1500ms);
-    QVERIFY2(!recording.soundBetween(quit + promptly + recordingGrain, quit + 1500ms), "sound after Quit");
+    recording.expectQuietAfter(quit, quit + atOnce + quietFor, QStringLiteral("Quit"));
 }
 
 QTEST_GUILESS_MAIN(MediaControlsTest)

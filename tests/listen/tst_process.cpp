@@ -171,17 +171,16 @@ void ProcessTest::endSignal()
     } else {
         movePointer(program.corner() + listEntry(longTrackEntry));
         const SteadyTime chosen = click();
-        recording.waitUntilRecorded(chosen + 1s);
-        QVERIFY2(recording.firstToneAfter(chosen, longTrackTone, chosen + 1s), "the track is not heard");
+        recording.expectTone(chosen, longTrackTone, QStringLiteral("the chosen track"));
+        if (QTest::currentTestFailed())
+            return;
     }
 
     const SteadyTime sent = steady_clock::now();
     QCOMPARE(::kill(pid_t(program.pid()), signal), 0);
     const std::optional<int> exitCode = program.waitForExit(10s);
-    QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > sent + 1500ms, 10000);
-    const std::optional<SteadyTime> sound = recording.firstSoundAfter(sent + promptly + recordingGrain, sent + 1500ms);
-    QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s after the signal")
-                                    .arg(duration<double>(*sound - sent).count())));
+    // The track would play on for seconds more.
+    recording.expectQuietAfter(sent, sent + atOnce + 1500ms, QStringLiteral("the signal"));
     QVERIFY2(exitCode, "the program did not end by itself, or ended by the signal");
     QCOMPARE(*exitCode, 0);
 }

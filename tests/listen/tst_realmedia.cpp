@@ -114,7 +114,7 @@ void RealMediaTest::walkWithTheDownKey_data()
 }
 
 // A damaged file may show one box, its own, while it is the choice; a good
-// track shows none and is heard within 0.3 s of its key.
+// track shows none and is heard at once after its key.
 void RealMediaTest::walkWithTheDownKey()
 {
     QFETCH(QList<Track>, tracks);
@@ -145,14 +145,9 @@ void RealMediaTest::walkWithTheDownKey()
                 return;
             continue;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(recording.recordedUntil() > pressed + 1s, 10000);
-        const std::optional<SteadyTime> heard = recording.firstToneAfter(pressed, track.tone, pressed + 1s);
-        QVERIFY2(heard, qPrintable(QStringLiteral("entry %1 (%2 Hz) not heard; heard %3 Hz")
-                                       .arg(entry)
-                                       .arg(track.tone)
-                                       .arg(recording.frequencyAt(pressed + 500ms))));
-        qInfo("entry %lld heard %.3f s after its key", qlonglong(entry), duration<double>(*heard - pressed).count());
-        QVERIFY(*heard - pressed <= promptly + recordingGrain);
+        recording.expectTone(pressed, track.tone, QStringLiteral("entry %1, after its key,").arg(entry));
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(int(std::max<milliseconds::rep>(0, duration_cast<milliseconds>(pressed + pace - steady_clock::now()).count())));
         QVERIFY2(program.boxes().isEmpty(), qPrintable(QStringLiteral("a box came with entry %1, a good track").arg(entry)));
         if (QTest::currentTestFailed())

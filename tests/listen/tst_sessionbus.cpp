@@ -1,9 +1,9 @@
 // A session bus that misbehaves never holds the player: whatever the bus
 // named in DBUS_SESSION_BUS_ADDRESS does (none, refused, a socket that
 // never answers, a bus that never answers its Hello, a bus that stops
-// answering while a track plays), the real program's window appears within
-// 1 s, a chosen track is heard, and once a person closes the window the
-// sound stops at once and the program ends within 1 s with exit code 0.
+// answering while a track plays), the real program's window appears at
+// once, a chosen track is heard, and once a person closes the window the
+// sound stops at once and the program ends promptly with exit code 0.
 // Each bus is the test's own: made here, or a dbus-daemon started here and
 // stopped with SIGSTOP.
 //
@@ -44,15 +44,19 @@ using MainWindowPlace::listEntry;
 
 namespace {
 
-// The window within 1 s of the start and the end within 1 s of the close;
-// more in the sanitizer build, where the program runs several times slower
-// (see tests/listen/CMakeLists.txt).
-constexpr auto withinOneSecond = 1s + milliseconds(LUMETRA_SLOWER_BUILD_MS);
+// The window after the start, and the end after the close, each within 5
+// s; 1 s more in the sanitizer build, where the program runs several
+// times slower (see tests/listen/CMakeLists.txt). The bound separates the
+// working case, up to 1.4 s under CI's load (bench_startup prints the
+// start's figures), from the faults: a bus that never answers held the
+// window, or the end, for 25 s (libdbus's own timeout) or for good.
+constexpr auto withoutTheBus = 5s + milliseconds(LUMETRA_SLOWER_BUILD_MS);
 // The second track of the list sounds 300 Hz in its first second and
 // lasts 8 s: it still plays when the window is closed.
 constexpr int chosenTrack = 1;
 constexpr double chosenTone = 300;
-// How long after the close the recording is checked for silence.
+// How long the recording is checked for silence once the sound had to end
+// after the close.
 constexpr auto quietAfterClose = 1500ms;
 const QString mediaControlsName = QStringLiteral("org.mpris.MediaPlayer2.lumetra");
 
@@ -288,7 +292,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
         return;
     const auto toWindow = program->windowSeen() - launched;
     qInfo("window seen %.3f s after the start", secondsOf(toWindow));
-    QVERIFY2(toWindow <= withinOneSecond, qPrintable(QStringLiteral("window after %1 s").arg(secondsOf(toWindow))));
+    QVERIFY2(toWindow <= withoutTheBus, qPrintable(QStringLiteral("window after %1 s").arg(secondsOf(toWindow))));
 
     // The start-up sound ends before the choice.
     recording.waitForSoundToEnd(program->launched());
@@ -304,10 +308,9 @@ void SessionBusTest::busNeverHoldsThePlayer()
     movePointer(program->corner() + MainWindowPlace::barePanel);
     movePointer(program->corner() + listEntry(chosenTrack));
     const SteadyTime chosen = click();
-    recording.waitUntilRecorded(chosen + 1s);
-    QVERIFY2(recording.firstToneAfter(chosen, chosenTone, chosen + 1s),
-             qPrintable(QStringLiteral("the chosen track not heard; heard %1 Hz")
-                            .arg(recording.frequencyAt(chosen + 500ms))));
+    recording.expectTone(chosen, chosenTone, QStringLiteral("the chosen track"));
+    if (QTest::currentTestFailed())
+        return;
     if (daemon) {
         daemon->stopAnswering();
         QTest::qWait(500);
@@ -320,16 +323,11 @@ void SessionBusTest::busNeverHoldsThePlayer()
     pressKey(QStringLiteral("alt+F4"));
     const std::optional<int> exitCode = program->waitForExit(30s);
     const auto toEnd = steady_clock::now() - closed;
-    recording.waitUntilRecorded(closed + quietAfterClose);
-    const std::optional<SteadyTime> sound = recording.firstSoundAfter(closed + promptly + recordingGrain,
-                                                                      closed + quietAfterClose);
-    QVERIFY2(!sound, qPrintable(QStringLiteral("sound %1 s after the close (%2 Hz)")
-                                    .arg(secondsOf(*sound - closed))
-                                    .arg(recording.frequencyAt(*sound + 10ms, 50ms))));
+    recording.expectQuietAfter(closed, closed + atOnce + quietAfterClose, QStringLiteral("the close"));
     QVERIFY2(exitCode, "the program still runs 30 s after its window was closed");
     qInfo("ended %.3f s after the close", secondsOf(toEnd));
     QCOMPARE(*exitCode, 0);
-    QVERIFY2(toEnd <= withinOneSecond, qPrintable(QStringLiteral("ended %1 s after the close").arg(secondsOf(toEnd))));
+    QVERIFY2(toEnd <= withoutTheBus, qPrintable(QStringLiteral("ended %1 s after the close").arg(secondsOf(toEnd))));
 }
 
 QTEST_GUILESS_MAIN(SessionBusTest)
