@@ -17,7 +17,9 @@ namespace {
 
 enum class Outcome { Plays, ErrorBox };
 
-// Longest time from the choice to the sound or the error box.
+// Longest time from the choice to the sound or the error box: far above
+// the working case (docs/timed-checks.md), and below what reading a whole
+// 4 GB file, or waiting for the slow medium's 20 s, would take.
 constexpr qint64 ChoiceBoundMs = 2000;
 
 // A click on the entry as the user makes it: scrolled into view, then
@@ -199,6 +201,7 @@ void BadFolderTest::choosingAnEntry()
     QCOMPARE(player->FileName, QStringLiteral("../Lumetra/") + entry);
     if (outcome == Outcome::Plays) {
         QVERIFY2(watch.boxes().isEmpty(), qPrintable(watch.boxes().value(0).text));
+        qInfo("the choice returned, playing, %lld ms after the click", returnedMs);
         QVERIFY2(returnedMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(returnedMs)));
         QVERIFY(player->DeviceOpen());
         // The length that Open found (the step size is made from it), near
@@ -213,6 +216,7 @@ void BadFolderTest::choosingAnEntry()
         QCOMPARE(watch.boxes().size(), 1);
         const ErrorBoxWatch::Box box = watch.boxes().first();
         QVERIFY2(box.text.contains(text), qPrintable(box.text));
+        qInfo("the box %lld ms after the choice", box.afterMs);
         QVERIFY2(box.afterMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(box.afterMs)));
         QVERIFY(!player->DeviceOpen());
     }

@@ -173,7 +173,14 @@ void DiscTest::waitForQuiet()
 
 std::optional<SteadyTime> DiscTest::expectTone(int track, SteadyTime after, milliseconds within)
 {
-    return recording.expectTone(after, firstToneOf(track), QStringLiteral("track %1, after the click,").arg(track), within);
+    const std::optional<SteadyTime> heard =
+        recording.expectTone(after, firstToneOf(track), QStringLiteral("track %1, after the click,").arg(track), within);
+    if (!heard) {
+        // What a person would see instead.
+        qInfo("meanwhile: %lld boxes open, the pointer %s, the disc's log:\n%s", qlonglong(program.boxes().size()),
+              qPrintable(pointerShape()), readAll(disc.filePath(QStringLiteral("reads.log"))).constData());
+    }
+    return heard;
 }
 
 enum class Box { None, One };
@@ -284,7 +291,9 @@ void DiscTest::afterTheFirstChoice()
         QVERIFY(disc.mkpath(QStringLiteral("backing/a.mp3")));
     else
         QVERIFY(writeBacking(QStringLiteral("a.mp3"), fileBytes(content, track1)));
-    QJsonObject rule;
+    // Each read of a.mp3 is logged, for a failure to show.
+    QFile::remove(disc.filePath(QStringLiteral("reads.log")));
+    QJsonObject rule{{QStringLiteral("log"), disc.filePath(QStringLiteral("reads.log"))}};
     if (scratchFrom >= 0)
         rule.insert(QStringLiteral("eio_after"), track1.size() * scratchFrom / 10);
     if (scratchUntil >= 0)
@@ -292,8 +301,7 @@ void DiscTest::afterTheFirstChoice()
     if (slow)
         rule.insert(QStringLiteral("delay"), double(spinUp.count()));
     QJsonObject rules;
-    if (!rule.isEmpty())
-        rules.insert(QStringLiteral("a.mp3"), rule);
+    rules.insert(QStringLiteral("a.mp3"), rule);
     QVERIFY(writeBacking(QStringLiteral(".rules"), QJsonDocument(rules).toJson()));
     QVERIFY(writeBacking(QStringLiteral("b.mp3"), readAll(toneTrack(0))));
 
