@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace std::chrono;
@@ -61,6 +62,7 @@ private:
     SteadyTime clickSlot(QPoint slot);
     SteadyTime closeInfoWindow();
     void expectTone(int track, int second);
+    void expectResumed();
     void expectSilence(duration<double> span);
     void expectFullBar();
 
@@ -72,6 +74,7 @@ private:
     SteadyTime windowSeen;
     QPoint corner;
     SteadyTime lastClick;
+    SteadyTime pausedAt;
 };
 
 void ListenTest::initTestCase()
@@ -126,18 +129,23 @@ void ListenTest::heard_data()
     // pause, stop, previous, next (the panel's glyphs), info (the display
     // picture opens the info window, a click on its text closes it), wait
     // S (seconds), and what is checked by ear or by eye: hear T:S (track T's
-    // second S sounds at once after the last click), silent S (the sound
+    // second S sounds at once after the last click), resume (the second
+    // that sounded last before the pause sounds at once after the last
+    // click, or the next one where the pause came at its very end; the
+    // pause lands when the pointer gets there, later on a loaded machine),
+    // silent S (the sound
     // ends at once and stays off until S seconds after the last step), full
     // (the progress bar is full). Track 0 lasts 4 s, track 1 8 s. Where
     // a fault would leave the sound late by as long as the track had
     // played, it plays 3.5 s first, far more than "at once".
     QTest::addColumn<QString>("steps");
     // Pointing at a glyph takes about 0.45 s before its click: the pause
-    // below lands about 1.3 s in, well inside second 1.
+    // below lands about 1.3 s in, after the first second, so that a Play
+    // that starts the track again is heard as such.
     QTest::newRow("start-up sound") << "";
     QTest::newRow("choice plays its first second") << "choose 1, hear 1:0";
     QTest::newRow("Pause silent, Play on in the same second")
-        << "choose 1, wait 0.8, pause, silent 3, play, hear 1:1";
+        << "choose 1, wait 0.8, pause, silent 3, play, resume";
     QTest::newRow("Stop silent, Play after 3 s from the start")
         << "choose 1, wait 3.5, stop, silent 3, play, hear 1:0";
     QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
@@ -169,8 +177,10 @@ void ListenTest::perform(const QString &step)
     const QString argument = step.section(QLatin1Char(' '), 1);
     if (verb == QLatin1String("choose"))
         lastClick = clickAt(listEntry(argument.toInt()));
-    else if (verb == QLatin1String("play") || verb == QLatin1String("pause"))
+    else if (verb == QLatin1String("play"))
         lastClick = clickSlot(playPauseSlot);
+    else if (verb == QLatin1String("pause"))
+        pausedAt = lastClick = clickSlot(playPauseSlot);
     else if (verb == QLatin1String("stop"))
         lastClick = clickSlot(stopSlot);
     else if (verb == QLatin1String("previous"))
@@ -183,6 +193,8 @@ void ListenTest::perform(const QString &step)
         QTest::qWait(int(argument.toDouble() * 1000));
     else if (verb == QLatin1String("hear"))
         expectTone(argument.section(QLatin1Char(':'), 0, 0).toInt(), argument.section(QLatin1Char(':'), 1).toInt());
+    else if (verb == QLatin1String("resume"))
+        expectResumed();
     else if (verb == QLatin1String("silent"))
         expectSilence(duration<double>(argument.toDouble()));
     else if (verb == QLatin1String("full"))
@@ -219,6 +231,42 @@ void ListenTest::expectTone(int track, int second)
 {
     recording.expectTone(lastClick, toneOf(track, second),
                          QStringLiteral("track %1 second %2, after the click,").arg(track).arg(second));
+}
+
+// The tone that sounded last before the pause took effect (track 1: 300 Hz
+// and 100 Hz more each second) goes on at once after the last click; or the
+// next second's, where less of that second was left than a tone takes to be
+// recognised.
+void ListenTest::expectResumed()
+{
+    // The last 160 ms of one tone: where the sound was cut, or a second
+    // gave way to the next, the two spans disagree.
+    double before = 0;
+    for (SteadyTime at = pausedAt + atOnce; at > pausedAt - 2s && before == 0; at -= 5ms) {
+        const double first = recording.frequencyAt(at - 160ms, 60ms);
+        const double last = recording.frequencyAt(at - 100ms, 100ms);
+        if (first > 0 && std::abs(first - last) < 30)
+            before = last;
+    }
+    QVERIFY2(before > 0, "nothing sounded before the pause");
+    const int second = int(std::lround((before - 300) / 100));
+    QVERIFY2(second >= 1, qPrintable(QStringLiteral("the pause came in second %1, before the track had played a "
+                                                    "second: a Play from the start would pass")
+                                         .arg(second)));
+    const SteadyTime until = lastClick + atOnce + lateBy;
+    std::optional<SteadyTime> heard = recording.waitForTone(lastClick, toneOf(1, second), until);
+    const std::optional<SteadyTime> next = recording.waitForTone(lastClick, toneOf(1, second + 1), until);
+    if (!heard || (next && *next < *heard - 150ms))
+        heard = next;
+    QVERIFY2(heard, qPrintable(QStringLiteral("neither second %1 nor %2 of track 1, where it was paused, heard; %3 Hz "
+                                              "sounded %4 s after the click")
+                                   .arg(second)
+                                   .arg(second + 1)
+                                   .arg(recording.frequencyAt(lastClick + atOnce / 2))
+                                   .arg(secondsOf(atOnce / 2), 0, 'f', 2)));
+    qInfo("paused in second %d, went on %.3f s after the click", second, secondsOf(*heard - lastClick));
+    QVERIFY2(*heard - lastClick <= atOnce,
+             qPrintable(QStringLiteral("went on only %1 s after the click").arg(secondsOf(*heard - lastClick))));
 }
 
 // From now, the sound ends at once and stays off for `span`.
