@@ -140,12 +140,12 @@ void ListenTest::heard_data()
     // played, it plays 3.5 s first, far more than "at once".
     QTest::addColumn<QString>("steps");
     // Pointing at a glyph takes about 0.45 s before its click: the pause
-    // below lands about 1.3 s in, after the first second, so that a Play
-    // that starts the track again is heard as such.
+    // below lands about 1.6 s in, well after the first second, so that a
+    // Play that starts the track again is heard as such.
     QTest::newRow("start-up sound") << "";
     QTest::newRow("choice plays its first second") << "choose 1, hear 1:0";
     QTest::newRow("Pause silent, Play on in the same second")
-        << "choose 1, wait 0.8, pause, silent 3, play, resume";
+        << "choose 1, wait 1.1, pause, silent 3, play, resume";
     QTest::newRow("Stop silent, Play after 3 s from the start")
         << "choose 1, wait 3.5, stop, silent 3, play, hear 1:0";
     QTest::newRow("Previous restarts the track") << "choose 1, wait 1.5, previous, hear 1:0";
@@ -250,21 +250,24 @@ void ListenTest::expectResumed()
     }
     QVERIFY2(before > 0, "nothing sounded before the pause");
     const int second = int(std::lround((before - 300) / 100));
-    QVERIFY2(second >= 1, qPrintable(QStringLiteral("the pause came in second %1, before the track had played a "
-                                                    "second: a Play from the start would pass")
-                                         .arg(second)));
     const SteadyTime until = lastClick + atOnce + lateBy;
     std::optional<SteadyTime> heard = recording.waitForTone(lastClick, toneOf(1, second), until);
     const std::optional<SteadyTime> next = recording.waitForTone(lastClick, toneOf(1, second + 1), until);
-    if (!heard || (next && *next < *heard - 150ms))
+    int heardSecond = second;
+    if (!heard || (next && *next < *heard - 150ms)) {
         heard = next;
+        heardSecond = second + 1;
+    }
     QVERIFY2(heard, qPrintable(QStringLiteral("neither second %1 nor %2 of track 1, where it was paused, heard; %3 Hz "
                                               "sounded %4 s after the click")
                                    .arg(second)
                                    .arg(second + 1)
                                    .arg(recording.frequencyAt(lastClick + atOnce / 2))
                                    .arg(secondsOf(atOnce / 2), 0, 'f', 2)));
-    qInfo("paused in second %d, went on %.3f s after the click", second, secondsOf(*heard - lastClick));
+    qInfo("paused in second %d, went on in second %d %.3f s after the click", second, heardSecond,
+          secondsOf(*heard - lastClick));
+    QVERIFY2(heardSecond >= 1, "went on in the first second, as a Play from the start would: the pause came too "
+                               "early to tell them apart");
     QVERIFY2(*heard - lastClick <= atOnce,
              qPrintable(QStringLiteral("went on only %1 s after the click").arg(secondsOf(*heard - lastClick))));
 }

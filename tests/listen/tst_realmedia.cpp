@@ -25,6 +25,11 @@ namespace {
 
 // The pace of the walk: one Down key every 1.5 s.
 constexpr auto pace = 1500ms;
+// How long a damaged file's own box, if any, is waited for before the walk
+// goes on. The open gives up 1.5 s after the file was read through, so
+// the box can come later than the pace, more so on a loaded machine (seen
+// after more than 1.5 s with four tests at a time); 5 s is far from that.
+constexpr auto boxWithin = 5s;
 
 // A track of the walk: where it comes from and the tone of its first
 // second (0 for the damaged file).
@@ -137,7 +142,7 @@ void RealMediaTest::walkWithTheDownKey()
         pressKey(QStringLiteral("Down"));
         if (track.tone == 0) {
             // Its own box, if any, comes while it is the choice.
-            if (const QString box = program.waitForBox(pace); !box.isEmpty()) {
+            if (const QString box = program.waitForBox(boxWithin); !box.isEmpty()) {
                 qInfo("entry %lld: a box, closed with %s", qlonglong(entry), qPrintable(closeBy));
                 program.closeBox(box, closeBy);
             }
