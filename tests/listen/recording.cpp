@@ -283,10 +283,10 @@ std::optional<SteadyTime> SoundRecording::waitForTone(SteadyTime from, double hz
     }
 }
 
-std::optional<SteadyTime> SoundRecording::expectToneWithin(SteadyTime from, double hz, const QString &what,
-                                                           milliseconds within, milliseconds late) const
+std::optional<SteadyTime> SoundRecording::expectTone(SteadyTime from, double hz, const QString &what,
+                                                     milliseconds within) const
 {
-    const std::optional<SteadyTime> heard = waitForTone(from, hz, from + within + late);
+    const std::optional<SteadyTime> heard = waitForTone(from, hz, from + within + lateBy);
     if (QTest::currentTestFailed())
         return std::nullopt;
     const auto seconds = [](auto span) { return duration<double>(span).count(); };
@@ -294,7 +294,7 @@ std::optional<SteadyTime> SoundRecording::expectToneWithin(SteadyTime from, doub
         QTest::qFail(qPrintable(QStringLiteral("%1 (%2 Hz) not heard within %3 s; %4 Hz sounded %5 s in")
                                     .arg(what)
                                     .arg(hz)
-                                    .arg(seconds(within + late), 0, 'f', 1)
+                                    .arg(seconds(within + lateBy), 0, 'f', 1)
                                     .arg(frequencyAt(from + within / 2))
                                     .arg(seconds(within / 2), 0, 'f', 2)),
                      __FILE__, __LINE__);
@@ -312,13 +312,12 @@ std::optional<SteadyTime> SoundRecording::expectToneWithin(SteadyTime from, doub
     return heard;
 }
 
-void SoundRecording::expectQuietBetween(SteadyTime from, SteadyTime quietFrom, SteadyTime until,
-                                        const QString &what) const
+void SoundRecording::expectQuietAfter(SteadyTime from, SteadyTime until, const QString &what) const
 {
     waitUntilRecorded(until, std::max(0ms, duration_cast<milliseconds>(until - steady_clock::now())) + 10s);
     if (QTest::currentTestFailed())
         return;
-    if (const std::optional<SteadyTime> sound = firstSoundAfter(quietFrom, until)) {
+    if (const std::optional<SteadyTime> sound = firstSoundAfter(from + atOnce, until)) {
         QTest::qFail(qPrintable(QStringLiteral("sound %1 s after %2 (%3 Hz)")
                                     .arg(duration<double>(*sound - from).count(), 0, 'f', 3)
                                     .arg(what)

@@ -18,13 +18,9 @@
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// The sink renders in blocks of the keeper stream's 20 ms: a sound can be
-// dated up to one block early or late in the recording.
-constexpr auto recordingGrain = std::chrono::milliseconds(30);
-#ifdef LUMETRA_AT_ONCE_MS
 // "At once": the longest a sound may take to follow the click, key or
-// command that starts it, or to end after the one that stops it, grain of
-// the recording included. 1 s, 1.5 s in the sanitizer build (see
+// command that starts it, or to end after the one that stops it, the 20 ms
+// blocks in which the sink renders included. 1 s, 1.5 s in the sanitizer build (see
 // tests/listen/CMakeLists.txt). It lies between the working case and the
 // faults: the working case took up to 0.39 s under CI's load (two tests a
 // core, the sanitizer build beside them; bench_sound prints the figures),
@@ -36,7 +32,6 @@ constexpr auto atOnce = std::chrono::milliseconds(LUMETRA_AT_ONCE_MS);
 // How much longer than `atOnce` an awaited sound is looked for, so that a
 // sound that comes late is told from one that never comes.
 constexpr auto lateBy = std::chrono::seconds(3);
-#endif
 
 class SoundRecording {
 public:
@@ -87,30 +82,18 @@ public:
     // tone is there. A recording that stops growing for 10 s fails the
     // current test.
     std::optional<SteadyTime> waitForTone(SteadyTime from, double hz, SteadyTime until) const;
-#ifdef LUMETRA_AT_ONCE_MS
     // Fails the current test unless a tone of `hz` is heard within `within`
     // of `from` (looked for `lateBy` longer, to tell late from never), with
     // `what` and what sounded instead in the failure; prints the delay.
     // Returns when it began.
     std::optional<SteadyTime> expectTone(SteadyTime from, double hz, const QString &what,
-                                         std::chrono::milliseconds within = atOnce) const
-    {
-        return expectToneWithin(from, hz, what, within, lateBy);
-    }
+                                         std::chrono::milliseconds within = atOnce) const;
     // Fails the current test when anything sounds from `atOnce` after
     // `from` until `until`, with `what` (what stopped the sound) in the
     // failure; waits until that much has been recorded.
-    void expectQuietAfter(SteadyTime from, SteadyTime until, const QString &what) const
-    {
-        expectQuietBetween(from, from + atOnce, until, what);
-    }
-#endif
+    void expectQuietAfter(SteadyTime from, SteadyTime until, const QString &what) const;
 
 private:
-    std::optional<SteadyTime> expectToneWithin(SteadyTime from, double hz, const QString &what,
-                                               std::chrono::milliseconds within,
-                                               std::chrono::milliseconds late) const;
-    void expectQuietBetween(SteadyTime from, SteadyTime quietFrom, SteadyTime until, const QString &what) const;
     void readLoop(int fd);
     // Index of the sample heard at `at`, clamped to what was taken in.
     qsizetype indexAt(SteadyTime at) const;
