@@ -12,10 +12,11 @@
 // Usage: bench_cover [MB...]   (default 50 15 1)
 
 #include "support/id3tag.h"
+#include "qt/widgets.h"
 
 #include "app/application.h"
 #include "app/form2.h"
-#include "app/mpris.h"
+#include "linux/mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -165,8 +166,8 @@ int main(int argc, char **argv)
     TApplication application;
     application.CreateForm(Form1);
     application.CreateForm(Form2);
-    Form1->show();
-    if (!QTest::qWaitForWindowActive(Form1))
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(qtWidget(Form1)))
         std::fprintf(stderr, "the main window did not become active\n");
     auto controls = std::make_unique<MprisService>(*Form1);
     controls->start();

@@ -5,6 +5,7 @@
 // Usage: bench_folder [largest count, default 100000]
 
 #include "app/application.h"
+#include "qt/widgets.h"
 #include "app/form2.h"
 #include "skin/form1.h"
 
@@ -66,8 +67,8 @@ int main(int argc, char **argv)
     TApplication application;
     application.CreateForm(Form1);
     application.CreateForm(Form2);
-    Form1->show();
-    if (!QTest::qWaitForWindowActive(Form1)) {
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(qtWidget(Form1))) {
         std::fprintf(stderr, "the main window did not become active\n");
         return 1;
     }
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
     for (int count = largest / 100; count <= largest; count *= 10) {
         makeNames(tracks, made, count);
         made = count;
-        Form1->ListBox1->clear();
+        Form1->ListBox1->Clear();
         QTest::qWait(50);
         const long before = residentKiB();
         const double listing = millisecondsOf([] { Form1->FormActivate(Form1); });

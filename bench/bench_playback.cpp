@@ -7,6 +7,7 @@
 // Usage: bench_playback [seconds of playback, default 60]
 
 #include "app/application.h"
+#include "qt/widgets.h"
 #include "app/form2.h"
 #include "skin/form1.h"
 #include "soundserver.h"
@@ -121,8 +122,8 @@ int main(int argc, char **argv)
     TApplication application;
     application.CreateForm(Form1);
     application.CreateForm(Form2);
-    Form1->show();
-    if (!QTest::qWaitForWindowActive(Form1)) {
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(qtWidget(Form1))) {
         std::fprintf(stderr, "the main window did not become active\n");
         return 1;
     }
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
     // runs find nothing new.
     std::vector<double> fill, again;
     for (int run = 0; run < 7; ++run) {
-        Form1->ListBox1->clear();
+        Form1->ListBox1->Clear();
         fill.push_back(timeMicroseconds([] { Form1->FormActivate(Form1); }));
         again.push_back(timeMicroseconds([] { Form1->FormActivate(Form1); }));
     }
@@ -139,7 +140,7 @@ int main(int argc, char **argv)
     std::printf("FormActivate, 10000 names, all listed:  median %.1f ms\n", median(again) / 1000);
 
     TMediaPlayer *player = Form1->MediaPlayer1;
-    player->FileName = longTrack;
+    player->FileName = stdText(longTrack);
     std::vector<double> opens;
     for (int run = 0; run < 11; ++run)
         opens.push_back(timeMicroseconds([player] { player->Open(); }));

@@ -10,6 +10,7 @@
 // as a machine busy with other work.
 
 #include "app/application.h"
+#include "qt/widgets.h"
 #include "app/form2.h"
 #include "recording.h"
 #include "skin/form1.h"
@@ -118,8 +119,8 @@ int main(int argc, char **argv)
     TApplication application;
     application.CreateForm(Form1);
     application.CreateForm(Form2);
-    Form1->show();
-    if (!QTest::qWaitForWindowActive(Form1)) {
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(qtWidget(Form1))) {
         std::fprintf(stderr, "the main window did not become active\n");
         return 1;
     }

@@ -10,8 +10,9 @@
 // pid) where the media controls serve, as on every desktop.
 
 #include "app/application.h"
+#include "qt/widgets.h"
 #include "app/form2.h"
-#include "app/mpris.h"
+#include "linux/mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -125,11 +126,11 @@ int main(int argc, char **argv)
     TApplication application;
     application.CreateForm(Form1);
     application.CreateForm(Form2);
-    Form1->show();
-    if (!QTest::qWaitForWindowActive(Form1))
+    Form1->Show();
+    if (!QTest::qWaitForWindowActive(qtWidget(Form1)))
         std::fprintf(stderr, "the main window did not become active\n");
     TMediaPlayer *player = Form1->MediaPlayer1;
-    QObject::connect(player, &TMediaPlayer::OutcomeStored, [] { ++told; });
+    player->ObserveOutcomes([] { ++told; });
     std::unique_ptr<MprisService> controls;
     if (bus.state() == QProcess::Running) {
         controls = std::make_unique<MprisService>(*Form1);
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the start-up sound did not end\n");
     measure("after the start-up sound, nothing chosen:", ticks);
 
-    player->FileName = longTrack;
+    player->FileName = stdText(longTrack);
     player->Open();
     player->Play();
     QTest::qWait(300);
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
     player->Stop();
     measure("halted in the middle of a track:", ticks);
 
-    player->FileName = shortTrack;
+    player->FileName = stdText(shortTrack);
     player->Open();
     player->Play();
     if (!waitForEnd(10))

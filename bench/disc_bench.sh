@@ -30,7 +30,7 @@ trap cleanup EXIT
 
 cmake --build "$build" --target player_folder bench_disc bench_mapwait >&2
 sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null 2>&1
-PLAYER_DIR=$build/player sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/lumetra.iso" >/dev/null 2>&1
+PLAYER_DIR=$build/player WINDOWS_EXE=$build/windows/Lumetra.exe sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/lumetra.iso" >/dev/null 2>&1
 cmake --install "$build" --prefix "$tmp/installed" --strip >/dev/null
 
 start_desktop "$tmp" || { echo "Xvfb did not start" >&2; exit 1; }

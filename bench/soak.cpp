@@ -12,6 +12,7 @@
 // the seed and step reproduce it), 2 when the tracks could not be made.
 
 #include "support/invariants.h"
+#include "gstreamer/gstdevice.h"
 #include "support/programfixture.h"
 #include "support/usersession.h"
 
@@ -134,7 +135,7 @@ int main(int argc, char **argv)
     // The bound on opening a file is not what this run measures: under a
     // memory profiler (heaptrack, valgrind) or on a busy machine the first
     // open, which loads GStreamer's plugins, must not fail the start.
-    TMediaPlayer::setOpenTimeoutMs(20000);
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(20000));
     program.start();
     ErrorBoxWatch boxes;
     UserSession user(seed);

@@ -3,8 +3,8 @@
 # one source file each. So the headers are compiled once for each kind of
 # target, by a small library of their own, and every target of that kind
 # reuses the result. The kinds:
-#   widgets: the program's libraries (Qt Widgets);
-#   gst:     those over GStreamer (Qt Widgets, GStreamer);
+#   widgets: the Linux program's libraries (Qt Widgets);
+#   gst:     those over GStreamer (Qt Core, GStreamer);
 #   test:    tests and benchmarks (Qt Widgets, Qt Test): those that start the
 #            real program and listen link Qt Widgets too, through the test
 #            helpers they share, and so have the same macros.
@@ -21,8 +21,9 @@ set(LUMETRA_PCH_test ${LUMETRA_PCH_widgets}
 
 set(LUMETRA_PCH_LIBRARIES_widgets Qt6::Widgets)
 set(LUMETRA_PCH_LIBRARIES_test Qt6::Widgets Qt6::Test)
-set(LUMETRA_PCH_gst ${LUMETRA_PCH_widgets} <gst/gst.h>)
-set(LUMETRA_PCH_LIBRARIES_gst Qt6::Widgets PkgConfig::GST)
+set(LUMETRA_PCH_gst <QString> <QStringList> <QByteArray> <QDir> <QFile> <QFileInfo> <QObject>
+  <algorithm> <chrono> <functional> <memory> <optional> <vector> <gst/gst.h>)
+set(LUMETRA_PCH_LIBRARIES_gst Qt6::Core PkgConfig::GST)
 
 # The kind of TARGET, from what it links directly; empty for none.
 function(lumetra_pch_kind target out)
@@ -30,7 +31,8 @@ function(lumetra_pch_kind target out)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   set(kind)
   if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libraries)
-    string(REGEX MATCH "Qt6::Widgets|lumetra_(toolkit|player|skin|app)" widgets "${libraries}")
+    # The neutral layers (toolkit, player, skin, app) see no Qt at all.
+    string(REGEX MATCH "Qt6::Widgets|lumetra_(qt|qt_player|linux|linux_player)(;|$)" widgets "${libraries}")
     string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|testbasics|listen|benchsound)" test "${libraries}")
     if(test)
       set(kind test)

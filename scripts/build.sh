@@ -13,6 +13,13 @@ source "$repo/scripts/buildlib.sh"
 choose_generator "$repo/build"
 cmake -S "$repo" -B "$repo/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "[build] building with $jobs jobs"
+# The Windows program first, timed on its own: its libjpeg once, then its
+# cross build (present when the cross compiler is installed).
+if cmake --build "$repo/build" --target help 2>/dev/null | grep -qE '(^|\/)lumetra_windows: '; then
+  start=$SECONDS
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs cmake --build "$repo/build" --target lumetra_windows -j "$jobs"
+  phase_time "Windows build" $((SECONDS - start))
+fi
 start=$SECONDS
 cmake --build "$repo/build" -j "$jobs"
 phase_time build $((SECONDS - start))

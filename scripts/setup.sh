@@ -39,6 +39,11 @@ packages=(
   # the disc's own player folder: RUNPATHs set relative to the folder; the
   # image mounted as a desktop mounts it, and a minimal Debian to run it in
   patchelf fuseiso mmdebstrap
+  # the Windows program: the cross compiler (its -posix flavour has
+  # std::thread), Wine to run it, the resource tools that read its icon and
+  # version block; libjpeg-turbo's source is unpacked with dpkg-source
+  # (dpkg-dev, above)
+  g++-mingw-w64-x86-64-posix wine wine64 icoutils
 )
 
 log() { printf '[setup] %s\n' "$*"; }

@@ -4,7 +4,8 @@
 // dropped by any other open.
 
 #include "support/testbasics.h"
-#include "playback/mediadevice.h"
+#include "gstreamer/gstdevice.h"
+#include "platform/filenames.h"
 
 #include <QtTest>
 
@@ -24,9 +25,9 @@ struct Outcome {
 Outcome outcomeOf(MediaDevice &device, const QString &path)
 {
     Outcome outcome;
-    outcome.opened = device.open(path);
+    outcome.opened = device.open(stdText(path), {});
     outcome.code = device.lastError().code;
-    outcome.text = device.lastError().text;
+    outcome.text = qtText(device.lastError().text);
     outcome.length = device.durationMs();
     outcome.videoStreams = device.videoStreams();
     return outcome;
@@ -67,12 +68,12 @@ void TestBeginOpening::initTestCase()
 {
     setlocale(LC_MESSAGES, "C");
     QVERIFY(dir.isValid());
-    MediaDevice::setOpenTimeout(std::chrono::milliseconds(5000));
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(5000));
 }
 
 void TestBeginOpening::init()
 {
-    MediaDevice::setAudioSink(QString::fromLatin1(fakeSink));
+    PipelineDevice::setAudioSink(QString::fromLatin1(fakeSink));
 }
 
 void TestBeginOpening::outcomeIsThatOfAnOpenAlone_data()
@@ -103,12 +104,12 @@ void TestBeginOpening::outcomeIsThatOfAnOpenAlone()
     QFETCH(QString, path);
     QFETCH(bool, opens);
 
-    MediaDevice alone;
+    PipelineDevice alone;
     const Outcome expected = outcomeOf(alone, path);
     QCOMPARE(expected.opened, opens);
 
-    const auto opening = MediaDevice::openAhead(path);
-    MediaDevice device;
+    const auto opening = PipelineDevice::openAhead(path);
+    PipelineDevice device;
     const Outcome outcome = outcomeOf(device, path);
     QCOMPARE(outcome.opened, expected.opened);
     QCOMPARE(outcome.code, expected.code);
@@ -130,20 +131,20 @@ void TestBeginOpening::theOpenTakesTheBegunPipelineOver()
 {
     const QString path = dir.filePath(QStringLiteral("taken.wav"));
     QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
-    const auto opening = MediaDevice::openAhead(path);
+    const auto opening = PipelineDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     QVERIFY(QFile::remove(path));
 
-    MediaDevice device;
-    QVERIFY2(device.open(path), qPrintable(device.lastError().text));
+    PipelineDevice device;
+    QVERIFY2(device.open(stdText(path), {}), qPrintable(qtText(device.lastError().text)));
     QCOMPARE(device.durationMs(), 1500);
     device.play();
     QTRY_COMPARE_WITH_TIMEOUT(device.state(), MediaState::Stopped, 5000);
     QCOMPARE(device.positionMs(), 1500);
 
     // Taken once: a second open of the name opens it afresh.
-    MediaDevice again;
-    QVERIFY(!again.open(path));
+    PipelineDevice again;
+    QVERIFY(!again.open(stdText(path), {}));
 }
 
 void TestBeginOpening::anythingElseDropsIt_data()
@@ -163,22 +164,22 @@ void TestBeginOpening::anythingElseDropsIt()
     QFETCH(QString, sink);
 
     const QString other = fixturePath(u"tone-1s.mp3");
-    MediaDevice alone;
-    QVERIFY(alone.open(other));
+    PipelineDevice alone;
+    QVERIFY(alone.open(stdText(other), {}));
     const QString path = dir.filePath(QStringLiteral("dropped %1.wav").arg(QLatin1String(QTest::currentDataTag())));
     QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
-    const auto opening = MediaDevice::openAhead(path);
+    const auto opening = PipelineDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
-    MediaDevice::setAudioSink(sink);
-    MediaDevice device;
+    PipelineDevice::setAudioSink(sink);
+    PipelineDevice device;
     if (otherFile) {
-        QVERIFY(device.open(other));
+        QVERIFY(device.open(stdText(other), {}));
         QCOMPARE(device.durationMs(), alone.durationMs());
         QVERIFY(QFile::remove(path));
-        QVERIFY(!device.open(path));
+        QVERIFY(!device.open(stdText(path), {}));
     } else {
         QVERIFY(QFile::remove(path));
-        QVERIFY(!device.open(path));
+        QVERIFY(!device.open(stdText(path), {}));
     }
     QVERIFY(device.lastError().code != 0);
 }
@@ -189,14 +190,14 @@ void TestBeginOpening::untakenOpeningGoesWithItsHandle()
 {
     const QString path = dir.filePath(QStringLiteral("untaken.wav"));
     QVERIFY(QFile::copy(fixturePath(u"tone-1500ms.wav"), path));
-    auto opening = MediaDevice::openAhead(path);
+    auto opening = PipelineDevice::openAhead(path);
     QTRY_VERIFY(heldOpenHere(path));
     opening.reset();
     QVERIFY(!heldOpenHere(path));
     QVERIFY(QFile::remove(path));
-    MediaDevice device;
-    QVERIFY(!device.open(path));
-    QVERIFY(device.open(fixturePath(u"tone-1s.mp3")));
+    PipelineDevice device;
+    QVERIFY(!device.open(stdText(path), {}));
+    QVERIFY(device.open(stdText(fixturePath(u"tone-1s.mp3")), {}));
 }
 
 QTEST_GUILESS_MAIN(TestBeginOpening)

@@ -28,20 +28,20 @@ void clickSlot(Slot slot)
 {
     static int nudge = 0;
     nudge = (nudge + 1) % 2;
-    const auto at = [](QPoint inPanel) { return Form1->Panel1->mapTo(Form1, inPanel); };
-    QTest::mouseMove(Form1, at(PanelPlace::bare + QPoint(nudge, 0)));
-    QTest::mouseMove(Form1, at(slotPlace(slot) + QPoint(nudge, 0)));
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at(slotPlace(slot) + QPoint(nudge + 1, 0)));
+    const auto at = [](QPoint inPanel) { return W(Form1->Panel1)->mapTo(W(Form1), inPanel); };
+    QTest::mouseMove(W(Form1), at(PanelPlace::bare + QPoint(nudge, 0)));
+    QTest::mouseMove(W(Form1), at(slotPlace(slot) + QPoint(nudge, 0)));
+    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, at(slotPlace(slot) + QPoint(nudge + 1, 0)));
 }
 
 // A click on the entry as the user makes it.
 void clickEntry(const QString &name)
 {
     TListBox *list = Form1->ListBox1;
-    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found = L(list)->findItems(name, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(name));
-    list->scrollToItem(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    L(list)->scrollToItem(found.first());
+    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, L(list)->visualItemRect(found.first()).center());
 }
 
 // Through the info window and back: the main window's activation runs
@@ -49,8 +49,8 @@ void clickEntry(const QString &name)
 void visitInfoWindow()
 {
     Form1->Image5Click(Form1->Image5);
-    QTRY_VERIFY(Form2->isActiveWindow());
-    Form2->close();
+    QTRY_VERIFY(W(Form2)->isActiveWindow());
+    W(Form2)->close();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -128,7 +128,7 @@ void ChangingFilesTest::expectGoodTrackPlays()
     CHECKED(clickEntry(QStringLiteral("other.mp3")));
     TMediaPlayer *player = Form1->MediaPlayer1;
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QCOMPARE(player->FileName, QStringLiteral("../Lumetra/other.mp3"));
+    QCOMPARE(qs(player->FileName), QStringLiteral("../Lumetra/other.mp3"));
     QTRY_VERIFY(Form1->Gauge1->Progress() > 0 && Form1->Gauge1->Progress() < 50);
     QCOMPARE(boxes->texts().size(), seen);
 }

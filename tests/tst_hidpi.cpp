@@ -24,14 +24,14 @@ private:
 void HighDensityTest::windowScalesAsOne()
 {
     program->start();
-    QCOMPARE(Form1->devicePixelRatio(), 2.0);
-    QCOMPARE(Form1->size(), QSize(329, 386));
-    const QImage shot = Form1->grab().toImage();
+    QCOMPARE(W(Form1)->devicePixelRatio(), 2.0);
+    QCOMPARE(W(Form1)->size(), QSize(329, 386));
+    const QImage shot = W(Form1)->grab().toImage();
     QCOMPARE(shot.size(), QSize(658, 772));
-    QCOMPARE(Form1->Panel1->geometry(), QRect(0, 320, 330, 66));
+    QCOMPARE(W(Form1->Panel1)->geometry(), QRect(0, 320, 330, 66));
     // Text is drawn at the scaled size: the list's item height doubles.
-    Form1->ListBox1->addItem(QStringLiteral("Трек.mp3"));
-    QCOMPARE(Form1->ListBox1->visualItemRect(Form1->ListBox1->item(0)).height(), 13);
+    L(Form1->ListBox1)->addItem(QStringLiteral("Трек.mp3"));
+    QCOMPARE(L(Form1->ListBox1)->visualItemRect(L(Form1->ListBox1)->item(0)).height(), 13);
 }
 
 void HighDensityTest::picturesArePlainlyScaled_data()
@@ -49,10 +49,10 @@ void HighDensityTest::picturesArePlainlyScaled()
     QFETCH(QString, element);
     QFETCH(QPoint, pictureSpot);
     program->start();
-    auto *image = Form1->findChild<TImage *>(element);
-    const QImage shot = Form1->grab().toImage();
-    const QPoint inWindow = image->mapTo(Form1, pictureSpot) * 2;
-    const QRgb expected = image->Picture().pixel(pictureSpot);
+    auto *image = child<TImage>(Form1, element);
+    const QImage shot = W(Form1)->grab().toImage();
+    const QPoint inWindow = W(image)->mapTo(W(Form1), pictureSpot) * 2;
+    const QRgb expected = image->Picture().pixel(pictureSpot.x(), pictureSpot.y());
     for (QPoint offset : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
         QCOMPARE(QColor(shot.pixel(inWindow + offset)), QColor(expected));
 }
@@ -64,13 +64,13 @@ void HighDensityTest::hoverStaysRight()
     chooseTrack(0);
     // The window overload: the widget one of QTest misplaces the pointer
     // when the screen is scaled.
-    const QPoint stop = Form1->Panel1->mapTo(Form1, PanelPlace::stopSlot);
-    QTest::mouseMove(Form1->windowHandle(), stop);
-    QTest::mouseMove(Form1->windowHandle(), stop + QPoint(1, 0));
-    QVERIFY(Form1->Image22->isVisibleTo(Form1->Panel1));
-    QCOMPARE(Form1->Label1->FontColor(), QColor(166, 202, 240));
-    QTest::mouseMove(Form1->windowHandle(), Form1->Panel1->mapTo(Form1, PanelPlace::bare));
-    QVERIFY(!Form1->Image22->isVisibleTo(Form1->Panel1));
+    const QPoint stop = W(Form1->Panel1)->mapTo(W(Form1), PanelPlace::stopSlot);
+    QTest::mouseMove(W(Form1)->windowHandle(), stop);
+    QTest::mouseMove(W(Form1)->windowHandle(), stop + QPoint(1, 0));
+    QVERIFY(shown(Form1->Image22));
+    QCOMPARE(qc(Form1->Label1->FontColor()), QColor(166, 202, 240));
+    QTest::mouseMove(W(Form1)->windowHandle(), W(Form1->Panel1)->mapTo(W(Form1), PanelPlace::bare));
+    QVERIFY(!shown(Form1->Image22));
 }
 
 int main(int argc, char **argv)

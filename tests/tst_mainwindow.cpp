@@ -5,6 +5,8 @@
 #include "app/project1.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
+#include "playback/startupsound.h"
+#include "skin/pictures.h"
 #include "toolkit/picture.h"
 
 #include <QRegularExpression>
@@ -92,7 +94,7 @@ void MainWindowTest::elementsAtStart()
     QFETCH(QRect, geometry);
     QFETCH(bool, visible);
     program->start();
-    auto *element = Form1->findChild<QWidget *>(name);
+    auto *element = W(Form1)->findChild<QWidget *>(name);
     QVERIFY(element);
     QCOMPARE(element->parentWidget()->objectName(), parent);
     QCOMPARE(element->geometry(), geometry);
@@ -133,53 +135,53 @@ void MainWindowTest::topmostElementUnderPoint()
     QFETCH(QPoint, point);
     QFETCH(QString, element);
     program->start();
-    QCOMPARE(elementAt(Form1, point), element);
+    QCOMPARE(elementAt(W(Form1), point), element);
 }
 
 void MainWindowTest::anchorsFollowClientHeight()
 {
     program->start();
     for (int clientHeight : {61, 200, 386}) {
-        Form1->setFixedHeight(clientHeight);
-        QCOMPARE(Form1->Panel1->geometry(), QRect(0, clientHeight - 66, 330, 66));
-        QCOMPARE(Form1->Image2->geometry(), QRect(325, -6, 5, clientHeight + 12));
-        QCOMPARE(Form1->ListBox1->geometry(), QRect(5, 136, 320, 185));
-        QCOMPARE(Form1->Image5->geometry(), QRect(5, -19, 320, 200));
-        QCOMPARE(Form1->Gauge1->geometry(), QRect(5, 26, 318, 4));
+        W(Form1)->setFixedHeight(clientHeight);
+        QCOMPARE(W(Form1->Panel1)->geometry(), QRect(0, clientHeight - 66, 330, 66));
+        QCOMPARE(W(Form1->Image2)->geometry(), QRect(325, -6, 5, clientHeight + 12));
+        QCOMPARE(W(Form1->ListBox1)->geometry(), QRect(5, 136, 320, 185));
+        QCOMPARE(W(Form1->Image5)->geometry(), QRect(5, -19, 320, 200));
+        QCOMPARE(W(Form1->Gauge1)->geometry(), QRect(5, 26, 318, 4));
     }
 }
 
 void MainWindowTest::windowCaptionTitleAndFrame()
 {
     program->start();
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("Lumetra {П.\\CD}"));
-    QCOMPARE(Application->Title, QStringLiteral("Lumetra {П.\\CD}"));
-    QCOMPARE(Form1->size(), QSize(329, 386));
-    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
-    QCOMPARE(Form1->frameGeometry().topLeft(), QPoint(390, 166));
-    const Qt::WindowFlags flags = Form1->windowFlags();
+    QCOMPARE(W(Form1)->windowTitle(), QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(qs(Application->Title()), QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(W(Form1)->size(), QSize(329, 386));
+    QCOMPARE(W(Form1)->minimumSize(), W(Form1)->maximumSize());
+    QCOMPARE(W(Form1)->frameGeometry().topLeft(), QPoint(390, 166));
+    const Qt::WindowFlags flags = W(Form1)->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(Form1->windowType(), Qt::Window);
-    QCOMPARE(Form2->windowType(), Qt::Tool);
-    QCOMPARE(Form2->parentWidget(), Form1);
-    QVERIFY(!Form2->isVisible());
-    QCOMPARE(Form2->windowTitle(), QStringLiteral("Player"));
-    QCOMPARE(Form2->size(), QSize(160, 80));
-    QCOMPARE(Form1->ListBox1, QApplication::focusWidget());
+    QCOMPARE(W(Form1)->windowType(), Qt::Window);
+    QCOMPARE(W(Form2)->windowType(), Qt::Tool);
+    QCOMPARE(W(Form2)->parentWidget(), W(Form1));
+    QVERIFY(!W(Form2)->isVisible());
+    QCOMPARE(W(Form2)->windowTitle(), QStringLiteral("Player"));
+    QCOMPARE(W(Form2)->size(), QSize(160, 80));
+    QCOMPARE(W(Form1->ListBox1), QApplication::focusWidget());
 }
 
 void MainWindowTest::picturesAreDecoded()
 {
     program->start();
-    const QImage panel = Form1->Image8->Picture();
+    const QImage panel = qi(Form1->Image8->Picture());
     QCOMPARE(panel.size(), QSize(330, 66));
     // The panel is dark grey and its glyph row is lighter than its body.
     QVERIFY(qGray(panel.pixel(60, 50)) < 110);
-    const QImage frame = Form1->Image4->Picture();
+    const QImage frame = qi(Form1->Image4->Picture());
     QCOMPARE(frame.size(), QSize(200, 5));
     QVERIFY(qGray(frame.pixel(100, 1)) > qGray(frame.pixel(100, 0)));
-    QCOMPARE(Form2->Image1->Picture().size(), QSize(160, 80));
+    QCOMPARE(qi(Form2->Image1->Picture()).size(), QSize(160, 80));
 }
 
 void MainWindowTest::hiddenPicturesAreDrawnWhenShown_data()
@@ -198,16 +200,16 @@ void MainWindowTest::hiddenPicturesAreDrawnWhenShown()
     QFETCH(QString, name);
     QFETCH(QString, picture);
     program->start();
-    auto *element = Form1->findChild<TImage *>(name);
+    auto *element = child<TImage>(Form1, name);
     QVERIFY(element);
-    QVERIFY(element->isHidden());
-    const QImage expected = loadSkinPicture(picture).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!shown(element));
+    const QImage expected = qi(loadSkinPicture(ss(picture))).convertToFormat(QImage::Format_RGB32);
     for (int round = 0; round < 2; ++round) {
-        element->show();
-        QCOMPARE(element->size(), expected.size());
-        QCOMPARE(element->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
-        QCOMPARE(element->Picture().convertToFormat(QImage::Format_RGB32), expected);
-        element->hide();
+        element->setVisible(true);
+        QCOMPARE(W(element)->size(), expected.size());
+        QCOMPARE(W(element)->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(qi(element->Picture()).convertToFormat(QImage::Format_RGB32), expected);
+        element->setVisible(false);
     }
 }
 
@@ -238,8 +240,8 @@ struct PanelPicture {
 
 PanelPicture panelPicture(const QString &name)
 {
-    auto *element = Form1->Panel1->findChild<TImage *>(name);
-    return {element->Picture(), element->geometry().topLeft()};
+    auto *element = child<TImage>(Form1->Panel1, name);
+    return {qi(element->Picture()), W(element)->geometry().topLeft()};
 }
 
 // How alike the two are over `area` when the lit one is read `shift` away.
@@ -302,9 +304,9 @@ void MainWindowTest::pictureFailuresAreNamed()
     QFETCH(QString, message);
     QString raised;
     try {
-        embedded ? loadSkinPicture(QStringLiteral("x.jpg")) : decodeJpeg(data, QStringLiteral("x.jpg"));
+        embedded ? loadSkinPicture("x.jpg") : decodeJpeg(data.toStdString(), "x.jpg");
     } catch (const EInvalidGraphic &e) {
-        raised = e.Message();
+        raised = qs(e.Message());
     }
     QVERIFY2(raised.startsWith(message), qPrintable(raised));
     if (!message.endsWith(QLatin1Char(' ')))
@@ -340,7 +342,7 @@ void MainWindowTest::errorBoxText()
     QFETCH(QString, shown);
     program->start();
     auto seen = closeNextBox();
-    dispatchEvent([&] { throw EMCIDeviceError(message); });
+    dispatchEvent([&] { throw EMCIDeviceError(ss(message)); });
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, shown);
     QCOMPARE(shownText(seen->text, seen->format), shown);
@@ -355,14 +357,14 @@ void MainWindowTest::exceptionInHandlerShowsBoxAndProgramGoesOn()
     Form1->MediaPlayer1->Close();
     Form1->Image20->setVisible(true);
     auto seen = closeNextBox();
-    const QPoint playSlot = Form1->Image20->mapTo(Form1, QPoint(9, 9));
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, playSlot);
+    const QPoint playSlot = W(Form1->Image20)->mapTo(W(Form1), QPoint(9, 9));
+    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, playSlot);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("No MCI device open."));
-    QVERIFY(!Form1->Image27->isVisibleTo(Form1->Panel1));
-    QVERIFY(Form1->Image20->isVisibleTo(Form1->Panel1));
+    QVERIFY(!shown(Form1->Image27));
+    QVERIFY(shown(Form1->Image20));
     // The program goes on: its windows take input again and the timer runs.
-    QVERIFY(Form1->isEnabled());
+    QVERIFY(W(Form1)->isEnabled());
     QVERIFY(Form1->Timer1->Enabled());
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
@@ -391,7 +393,7 @@ void MainWindowTest::fatalErrorTextAppendsOnePeriod()
     QFETCH(QString, message);
     QFETCH(QString, line);
     program.reset();
-    const QString text = fatalErrorText(EMCIDeviceError(message));
+    const QString text = qs(fatalErrorText(EMCIDeviceError(ss(message))));
     QCOMPARE(text, fatalText(text, line));
 }
 
@@ -418,10 +420,10 @@ void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
     const QString sound = folder.filePath(soundName);
     if (fifo)
         QCOMPARE(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
-    TForm1::setStartupSoundPath(sound);
+    setStartupSoundPath(ss(sound));
     auto seen = closeNextBox();
     const int exitCode = Project1();
-    TForm1::setStartupSoundPath(QString());
+    setStartupSoundPath(std::string());
     QCOMPARE(exitCode, 1);
     QVERIFY(seen->shown);
     QCOMPARE(seen->caption, QStringLiteral("Application Error"));
@@ -439,12 +441,12 @@ void MainWindowTest::closingMainWindowEndsLoopAndClosesPlayer()
 {
     program->start();
     QVERIFY(Form1->MediaPlayer1->DeviceOpen());
-    QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    QTimer::singleShot(0, W(Form1), [] { W(Form1)->close(); });
     QCOMPARE(QApplication::exec(), 0);
     // The window is still there until the application destroys it, which
     // stops the timer and closes the player.
     QVERIFY(Form1);
-    QPointer<TMediaPlayer> player = Form1->MediaPlayer1;
+    QPointer<QWidget> player = W(Form1->MediaPlayer1);
     program.reset();
     QVERIFY(player.isNull());
 }

@@ -1,9 +1,11 @@
 // The player against real GStreamer, played into a silent sink that runs in
 // real time, on tiny files made at build time.
 
+#include "support/elements.h"
 #include "support/testbasics.h"
+#include "gstreamer/gstdevice.h"
+#include "gstreamer/teardowns.h"
 #include "playback/mediaplayer.h"
-#include "playback/teardowns.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
 
@@ -36,7 +38,7 @@ QString raised(F &&call)
     try {
         call();
     } catch (const EMCIDeviceError &error) {
-        return error.Message();
+        return qs(error.Message());
     }
     return QString();
 }
@@ -147,15 +149,15 @@ void TestMediaPlayer::initTestCase()
     // GStreamer's messages are compared as written, untranslated.
     setlocale(LC_MESSAGES, "C");
     setExceptionHandler([this](const std::exception &error) {
-        log << QStringLiteral("error: ") + exceptionMessage(error);
+        log << QStringLiteral("error: ") + qs(exceptionMessage(error));
     });
 }
 
 void TestMediaPlayer::init()
 {
-    TMediaPlayer::setAudioSink(silentSink);
-    TMediaPlayer::setOpenTimeoutMs(5000);
-    player = std::make_unique<TMediaPlayer>();
+    PipelineDevice::setAudioSink(silentSink);
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(5000));
+    player = std::make_unique<TMediaPlayer>(nullptr);
     log.clear();
 }
 
@@ -167,7 +169,7 @@ void TestMediaPlayer::cleanup()
 // A one-second MP3 in the given state.
 void TestMediaPlayer::bringTo(Start start)
 {
-    player->FileName = fixturePath(u"tone-1s.mp3");
+    player->FileName = ss(fixturePath(u"tone-1s.mp3"));
     if (start == Start::NoDevice)
         return;
     player->Open();
@@ -383,13 +385,13 @@ void TestMediaPlayer::openFailures()
 
     // A failed Open closes what was open before.
     bringTo(Start::Playing);
-    player->FileName = path;
+    player->FileName = ss(path);
     QCOMPARE(raised([&] { player->Open(); }), expected);
 
     QVERIFY(!player->DeviceOpen());
-    QCOMPARE(player->FileName, path);
+    QCOMPARE(qs(player->FileName), path);
     QVERIFY(player->Error() != 0);
-    QCOMPARE(player->ErrorMessage(), expected);
+    QCOMPARE(qs(player->ErrorMessage()), expected);
     QCOMPARE(raised([&] { player->Position(); }), QString());
     QCOMPARE(raised([&] { player->Mode(); }), QString());
     QVERIFY(player->Error() != 0);
@@ -402,15 +404,15 @@ void TestMediaPlayer::openFailures()
 void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
 {
     // A sink that throws everything away never gets the first buffer.
-    TMediaPlayer::setAudioSink(QStringLiteral("valve drop=true ! fakesink"));
-    TMediaPlayer::setOpenTimeoutMs(300);
-    player->FileName = fixturePath(u"tone-1s.mp3");
+    PipelineDevice::setAudioSink(QStringLiteral("valve drop=true ! fakesink"));
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(300));
+    player->FileName = ss(fixturePath(u"tone-1s.mp3"));
 
     QCOMPARE(raised([&] { player->Open(); }),
-             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.").arg(player->FileName));
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.").arg(qs(player->FileName)));
     QVERIFY(!player->DeviceOpen());
 
-    TMediaPlayer::setAudioSink(silentSink);
+    PipelineDevice::setAudioSink(silentSink);
     player->Open();
     QVERIFY(player->DeviceOpen());
 }
@@ -435,11 +437,11 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
     QFETCH(bool, opens);
     if (qEnvironmentVariableIsEmpty("LUMETRA_DISC"))
         QSKIP("no test disc (tests/support/own-disc.sh mounts one in LUMETRA_DISC)");
-    const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
-    TMediaPlayer::setOpenTimeoutMs(300);
-    TMediaPlayer::setSlowMediumTimeoutMs(slowLimitMs);
-    player->FileName = slowDiscFile(QStringLiteral("slow.mp3"), delaySeconds);
-    QVERIFY(!player->FileName.isEmpty());
+    const auto restore = qScopeGuard([] { PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(20000)); });
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(300));
+    PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(slowLimitMs));
+    player->FileName = ss(slowDiscFile(QStringLiteral("slow.mp3"), delaySeconds));
+    QVERIFY(!player->FileName.empty());
 
     QElapsedTimer waited;
     waited.start();
@@ -452,7 +454,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
         QTRY_VERIFY(player->Position() > 100);
     } else {
         QCOMPARE(error, QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
-                            .arg(player->FileName)
+                            .arg(qs(player->FileName))
                             .arg(slowLimitMs));
         QVERIFY(!player->DeviceOpen());
         // The read that never answered holds nothing of the program's.
@@ -470,22 +472,22 @@ void TestMediaPlayer::givenUpOpenIsTakenDownInTheBackground()
         QSKIP("no test disc (tests/support/own-disc.sh mounts one in LUMETRA_DISC)");
     // Those of the tests before, which hold other files.
     QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
-    const auto restore = qScopeGuard([] { TMediaPlayer::setSlowMediumTimeoutMs(20000); });
-    TMediaPlayer::setSlowMediumTimeoutMs(500);
-    player->FileName = slowDiscFile(QStringLiteral("hanging.mp3"), 4.0);
-    QVERIFY(!player->FileName.isEmpty());
+    const auto restore = qScopeGuard([] { PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(20000)); });
+    PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(500));
+    player->FileName = ss(slowDiscFile(QStringLiteral("hanging.mp3"), 4.0));
+    QVERIFY(!player->FileName.empty());
 
     QCOMPARE(raised([&] { player->Open(); }),
-             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.").arg(player->FileName));
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.").arg(qs(player->FileName)));
     QVERIFY(!player->DeviceOpen());
-    QVERIFY(openHere(player->FileName));
+    QVERIFY(openHere(qs(player->FileName)));
 
     QVERIFY2(!Teardowns::instance().finish(std::chrono::milliseconds(200)),
              "the teardown finished while the read still hung");
-    QVERIFY(openHere(player->FileName));
+    QVERIFY(openHere(qs(player->FileName)));
 
     QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
-    QVERIFY(!openHere(player->FileName));
+    QVERIFY(!openHere(qs(player->FileName)));
 }
 
 enum class WorkingDir { Real, ThroughLink, Removed };
@@ -529,7 +531,7 @@ void TestMediaPlayer::relativeNameOpensWhatTheKernelReaches()
     if (workingDir == WorkingDir::Removed)
         QCOMPARE(::rmdir(QFile::encodeName(cd + QStringLiteral("/real/player")).constData()), 0);
 
-    player->FileName = QStringLiteral("../Lumetra/x.mp3");
+    player->FileName = "../Lumetra/x.mp3";
     QCOMPARE(raised([&] { player->Open(); }), QString());
     QVERIFY2(qAbs(player->Length() - 3000) < 150, qPrintable(QString::number(player->Length())));
 }
@@ -556,7 +558,7 @@ void TestMediaPlayer::openedFile()
     QFETCH(int, exactLength);
     QFETCH(bool, video);
 
-    player->FileName = file;
+    player->FileName = ss(file);
     player->Open();
     const int32_t length = player->Length();
     if (exactLength >= 0)
@@ -601,7 +603,7 @@ void TestMediaPlayer::autoRewind()
     QFETCH(TMPModes, mode);
     QFETCH(int, steps);
 
-    player->FileName = file;
+    player->FileName = ss(file);
     player->AutoRewind = autoRewind;
     player->Open();
     player->Play();
@@ -643,7 +645,7 @@ void TestMediaPlayer::stepAndBack()
     QFETCH(QStringList, ops);
     QFETCH(int, steps);
 
-    player->FileName = file;
+    player->FileName = ss(file);
     player->AutoRewind = false;
     player->Open();
     QVERIFY(player->StepSize() > 0);
@@ -658,20 +660,20 @@ void TestMediaPlayer::stepAndBack()
 void TestMediaPlayer::playbackErrorIsStoredAndPlayGoesOnFromThere()
 {
     // This sink fails after a few hundred milliseconds of playing.
-    TMediaPlayer::setAudioSink(QStringLiteral("identity error-after=15 ! ") + silentSink);
-    player->FileName = fixturePath(u"tone-2s.mp3");
+    PipelineDevice::setAudioSink(QStringLiteral("identity error-after=15 ! ") + silentSink);
+    player->FileName = ss(fixturePath(u"tone-2s.mp3"));
     player->Open();
 
     QCOMPARE(raised([&] { player->Play(); }), QString());
     QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
-    QCOMPARE(player->ErrorMessage(), QStringLiteral("Failed after iterations as requested."));
+    QCOMPARE(qs(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
     QVERIFY(player->Error() != 0);
     QVERIFY(player->DeviceOpen());
     const int32_t failedAt = player->Position();
     QVERIFY(failedAt > 0 && failedAt < player->Length());
     expectUnmovedAt(failedAt);
 
-    QCOMPARE(player->ErrorMessage(), QStringLiteral("Failed after iterations as requested."));
+    QCOMPARE(qs(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
 
     QCOMPARE(raised([&] { player->Play(); }), QString());
     QCOMPARE(player->Error(), 0);
@@ -684,9 +686,9 @@ void TestMediaPlayer::destroyingThePlayerSilencesIt()
     QVERIFY(folder.isValid());
     const QString recording = folder.filePath(QStringLiteral("heard.wav"));
     // Records what is heard, in real time, as it comes.
-    TMediaPlayer::setAudioSink(
+    PipelineDevice::setAudioSink(
         QStringLiteral("wavenc ! filesink sync=true buffer-mode=unbuffered location=") + recording);
-    player->FileName = fixturePath(u"tone-3s.mp3");
+    player->FileName = ss(fixturePath(u"tone-3s.mp3"));
     player->Open();
     player->Play();
     QTRY_VERIFY(QFileInfo(recording).size() > 8000);
@@ -717,7 +719,7 @@ void TestMediaPlayer::loaded()
     QFETCH(bool, open);
 
     player->AutoOpen = autoOpen;
-    player->FileName = file;
+    player->FileName = ss(file);
     QCOMPARE(raised([&] { player->Loaded(); }), raises);
     QCOMPARE(player->DeviceOpen(), open);
     // Nothing plays until asked.
@@ -729,7 +731,7 @@ void TestMediaPlayer::focusBy(const QString &keys)
     for (const QString &key : keys.split(' ', Qt::SkipEmptyParts)) {
         static const QHash<QString, Qt::Key> codes{
             {"L", Qt::Key_Left}, {"R", Qt::Key_Right}, {"U", Qt::Key_Up}, {"D", Qt::Key_Down}};
-        QTest::keyClick(player.get(), codes.value(key));
+        QTest::keyClick(W(player.get()), codes.value(key));
     }
 }
 
@@ -802,19 +804,19 @@ void TestMediaPlayer::spacePresses()
     bringTo(start);
     if (QTest::currentTestFailed())
         return;
-    player->OnClick = [&](QObject *sender, TMPBtnType button, bool &proceed) {
-        QCOMPARE(sender, player.get());
+    player->OnClick = [&](TObject *sender, TMPBtnType button, bool &proceed) {
+        QCOMPARE(sender, static_cast<TObject *>(player.get()));
         QVERIFY(proceed);
         log << QStringLiteral("click %1 %2").arg(buttonName(button), modeName(player->Mode()));
         proceed = doDefault;
     };
-    player->OnPostClick = [&](QObject *sender, TMPBtnType button) {
-        QCOMPARE(sender, player.get());
+    player->OnPostClick = [&](TObject *sender, TMPBtnType button) {
+        QCOMPARE(sender, static_cast<TObject *>(player.get()));
         log << QStringLiteral("post %1 %2").arg(buttonName(button), modeName(player->Mode()));
     };
     focusBy(keys);
 
-    QTest::keyClick(player.get(), Qt::Key_Space);
+    QTest::keyClick(W(player.get()), Qt::Key_Space);
 
     QCOMPARE(log, events);
     QCOMPARE(player->Mode(), mode);
@@ -840,12 +842,12 @@ void TestMediaPlayer::pressesOfUnshownButtons()
     QFETCH(TMPBtnType, button);
     QFETCH(int, steps);
 
-    player->FileName = fixturePath(u"video-1s.mp3");
+    player->FileName = ss(fixturePath(u"video-1s.mp3"));
     player->Open();
     player->Step();
     player->Step();
     QCOMPARE(player->Position(), 2 * player->StepSize());
-    player->OnPostClick = [&](QObject *, TMPBtnType pressed) { log << buttonName(pressed); };
+    player->OnPostClick = [&](TObject *, TMPBtnType pressed) { log << buttonName(pressed); };
 
     player->Press(button);
 
@@ -858,19 +860,22 @@ void TestMediaPlayer::tabReachesTheButtonBar()
 {
     QWidget window;
     auto *list = new QListWidget(&window);
-    player->setParent(&window);
-    // The window must not delete the player that the fixture owns.
-    auto giveBack = qScopeGuard([&] { player->setParent(nullptr); });
+    QWidget *bar = W(player.get());
+    bar->setParent(&window);
+    // The window must not delete the bar, which the fixture's player owns.
+    auto giveBack = qScopeGuard([&] { bar->setParent(nullptr); });
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     list->setFocus();
     QVERIFY(list->hasFocus());
 
     QTest::keyClick(list, Qt::Key_Tab);
-    QVERIFY(player->hasFocus());
+    QVERIFY(bar->hasFocus());
+    QVERIFY(player->Focused());
     QCOMPARE(player->FocusedButton(), TMPBtnType::btPlay);
-    QTest::keyClick(player.get(), Qt::Key_Tab);
+    QTest::keyClick(bar, Qt::Key_Tab);
     QVERIFY(list->hasFocus());
+    QVERIFY(!player->Focused());
 }
 
 QTEST_MAIN(TestMediaPlayer)

@@ -5,6 +5,8 @@
 // with every choice of a track or transport command showed up here.
 
 #include "support/testbasics.h"
+#include "gstreamer/gstdevice.h"
+#include "platform/filenames.h"
 #include "playback/mediaplayer.h"
 
 #include <QMap>
@@ -77,7 +79,7 @@ void PlayerLeaksTest::initTestCase()
 {
     // Before the player's first open initialises GStreamer, which reads it.
     qputenv("GST_TRACERS", "leaks");
-    TMediaPlayer::setAudioSink(QStringLiteral("fakesink sync=true"));
+    PipelineDevice::setAudioSink(QStringLiteral("fakesink sync=true"));
 }
 
 void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines_data()
@@ -93,8 +95,8 @@ void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines()
 {
     QFETCH(QString, file);
     QFETCH(bool, play);
-    TMediaPlayer player;
-    player.FileName = file;
+    TMediaPlayer player(nullptr);
+    player.FileName = stdText(file);
     // Each round ends the same way: the file open and halted where it was.
     const auto round = [&] {
         player.Open();

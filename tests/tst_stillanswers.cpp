@@ -4,6 +4,8 @@
 // gives the command and checks the answers that follow it.
 
 #include "support/testbasics.h"
+#include "gstreamer/gstdevice.h"
+#include "platform/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
@@ -46,9 +48,9 @@ void TestStillAnswers::initTestCase()
 
 void TestStillAnswers::init()
 {
-    TMediaPlayer::setAudioSink(QStringLiteral("fakesink sync=true"));
-    TMediaPlayer::setOpenTimeoutMs(5000);
-    player = std::make_unique<TMediaPlayer>();
+    PipelineDevice::setAudioSink(QStringLiteral("fakesink sync=true"));
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(5000));
+    player = std::make_unique<TMediaPlayer>(nullptr);
 }
 
 void TestStillAnswers::cleanup()
@@ -58,7 +60,7 @@ void TestStillAnswers::cleanup()
 
 void TestStillAnswers::bringTo(Still still)
 {
-    player->FileName = fixturePath(u"tone-2s.mp3");
+    player->FileName = stdText(fixturePath(u"tone-2s.mp3"));
     player->Open();
     switch (still) {
     case Still::AtStart:
@@ -118,7 +120,7 @@ void TestStillAnswers::answersFollowEachCommand()
     case Command::Rewind: player->Press(TMPBtnType::btPrev); break;
     case Command::Next: player->Press(TMPBtnType::btNext); break;
     case Command::OpenOther:
-        player->FileName = fixturePath(u"tone-1s.mp3");
+        player->FileName = stdText(fixturePath(u"tone-1s.mp3"));
         player->Open();
         break;
     case Command::Close: player->Close(); break;

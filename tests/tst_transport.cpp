@@ -9,10 +9,11 @@
 namespace {
 
 // A click routed like the user's: to the topmost visible element there.
-void clickAt(QWidget *element)
+void clickAt(TControl *control)
 {
-    const QPoint centre = element->mapTo(Form1, element->rect().center());
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QWidget *element = W(control);
+    const QPoint centre = element->mapTo(W(Form1), element->rect().center());
+    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
 }
 
 QColor pixel(const QImage &image, int x, int y)
@@ -87,12 +88,12 @@ void TransportTest::looksAfterEachCommand()
     if (from == Stopped)
         Form1->Image28Click(Form1->Image28);
     QCOMPARE(lookBits(), from == Stopped ? (I29 | I19) : (I5 | I27));
-    auto *clicked = Form1->findChild<TImage *>(command);
+    auto *clicked = child<TImage>(Form1, command);
     clicked->setVisible(true);
     auto seen = closeNextBox();
     // Play lies under the Pause slot in the playing look, out of the
     // pointer's reach; its handler is called as a click would.
-    if (Form1->childAt(clicked->mapTo(Form1, clicked->rect().center())) == clicked)
+    if (W(Form1)->childAt(W(clicked)->mapTo(W(Form1), W(clicked)->rect().center())) == W(clicked))
         clickAt(clicked);
     else
         clicked->OnClick(clicked);
@@ -101,9 +102,9 @@ void TransportTest::looksAfterEachCommand()
     QCOMPARE(shown(clicked), clickedStaysLit);
     // No command touches the other slots, the label or the list.
     QVERIFY(shown(Form1->Image17) && shown(Form1->Image21) && shown(Form1->Image23));
-    QCOMPARE(Form1->Label1->Caption(), QStringLiteral("song.mp3"));
+    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("song.mp3"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
-    QCOMPARE(Form1->MediaPlayer1->FileName, QStringLiteral("../Lumetra/song.mp3"));
+    QCOMPARE(qs(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/song.mp3"));
 }
 
 void TransportTest::doubleClickIsOneClick_data()
@@ -123,7 +124,7 @@ void TransportTest::doubleClickIsOneClick()
     program->addTrack(QStringLiteral("song.mp3"));
     program->start();
     chooseTrack(0);
-    auto *image = Form1->findChild<TImage *>(element);
+    auto *image = child<TImage>(Form1, element);
     image->setVisible(true);
     int clicks = 0;
     const TNotifyEvent handler = image->OnClick;
@@ -132,12 +133,12 @@ void TransportTest::doubleClickIsOneClick()
         handler(sender);
     };
     auto seen = closeNextBox();
-    const QPoint centre = image->mapTo(Form1, image->rect().center());
-    QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    const QPoint centre = W(image)->mapTo(W(Form1), W(image)->rect().center());
+    QTest::mouseDClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicks, 1);
     QVERIFY(!seen->shown);
     // A click after it is a click again.
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicks, 2);
 }
 
@@ -205,8 +206,8 @@ void TransportTest::nextAndPreviousRestartTrackWithoutVideo()
         (Form1->*command)(nullptr);
         QCOMPARE(player->Mode(), TMPModes::mpPlaying);
         QVERIFY(player->Position() < 300);
-        QCOMPARE(player->FileName, QStringLiteral("../Lumetra/a.mp3"));
-        QCOMPARE(Form1->Label1->Caption(), QStringLiteral("a.mp3"));
+        QCOMPARE(qs(player->FileName), QStringLiteral("../Lumetra/a.mp3"));
+        QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("a.mp3"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
     }
 }
@@ -312,7 +313,7 @@ void TransportTest::gaugeDrawing()
     QFETCH(int, lastBlue);
     program->start();
     Form1->Gauge1->setProgress(progress);
-    const QImage bar = Form1->Gauge1->grab().toImage();
+    const QImage bar = W(Form1->Gauge1)->grab().toImage();
     QCOMPARE(bar.size(), QSize(318, 4));
     const QColor black(0, 0, 0), white(255, 255, 255), skyBlue(166, 202, 240);
     for (int x = 0; x < 318; ++x) {

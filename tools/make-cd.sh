@@ -5,9 +5,14 @@
 #
 # The disc holds player/, the player with everything it needs to run on a
 # Linux desktop where nothing is installed (tools/make-player-folder.sh),
-# where it is started so that its ../Lumetra/ is the disc's; Lumetra/ with
-# the MP3 files of TRACKS_DIR; a README.txt and autorun.sh, which desktops
-# offer to run when the disc is inserted. The image is ISO 9660 with Rock
+# where it is started so that its ../Lumetra/ is the disc's; windows/, the
+# Windows player (Lumetra.exe, which needs nothing installed either) with
+# its start-up sound; Lumetra/ with the MP3 files of TRACKS_DIR; a
+# README.txt; autorun.sh, which Linux desktops offer to run when the disc
+# is inserted, and autorun.inf, with which Windows' AutoPlay offers to run
+# windows\Lumetra.exe. Started by AutoPlay (the current directory at the
+# disc's root) or by a double click in windows\, its ..\Lumetra\ is the
+# disc's Lumetra folder either way. The image is ISO 9660 with Rock
 # Ridge (the names exactly as given, and the programs executable, on Linux)
 # and Joliet (the same names on Windows); player/ is compressed (zisofs,
 # which Linux reads transparently). LABEL is the volume name, under which
@@ -15,7 +20,9 @@
 #
 # player/ is the build tree's: PLAYER_DIR names a folder laid out already;
 # otherwise the CMake target player_folder makes it in BUILD_DIR (build/
-# of the source tree unless set), which must be configured.
+# of the source tree unless set), which must be configured. The Windows
+# player is WINDOWS_EXE, or the one the build cross-compiled into
+# BUILD_DIR/windows/ (scripts/setup.sh installs the cross compiler).
 set -eu
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -33,6 +40,11 @@ if [ -z "${PLAYER_DIR:-}" ]; then
     PLAYER_DIR=$build/player
 fi
 [ -x "$PLAYER_DIR/bin/lumetra" ] || { echo "$0: no player in $PLAYER_DIR" >&2; exit 1; }
+windows_exe=${WINDOWS_EXE:-${BUILD_DIR:-$here/../build}/windows/Lumetra.exe}
+[ -f "$windows_exe" ] || {
+    echo "$0: no Windows player at $windows_exe: build with the cross compiler installed (scripts/setup.sh)" >&2
+    exit 1
+}
 
 mkdir -p -- "$(dirname -- "$out")"
 stage=$(mktemp -d)
@@ -46,9 +58,21 @@ for track in "$tracks"/*.[mM][pP]3; do
     found=$((found + 1))
 done
 [ "$found" -gt 0 ] || { echo "$0: no MP3 files in $tracks" >&2; exit 1; }
-cp -- "$here/cd/README.txt" "$stage/README.txt"
+# Read on Windows too, where Notepad wants a byte order mark to take it for
+# UTF-8 and CR LF line ends.
+{ printf '\357\273\277'; sed 's/$/\r/' "$here/cd/README.txt"; } >"$stage/README.txt"
 cp -- "$here/cd/autorun.sh" "$stage/autorun.sh"
 chmod 0755 "$stage/autorun.sh"
+mkdir "$stage/windows"
+# Without the debugging information, which only a developer reads.
+x86_64-w64-mingw32-strip -o "$stage/windows/Lumetra.exe" "$windows_exe" 2>/dev/null ||
+    cp -- "$windows_exe" "$stage/windows/Lumetra.exe"
+cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
+# AutoPlay reads autorun.inf as UTF-16 (little-endian, with its byte order
+# mark) whatever the system's code page, so the Cyrillic label reads right
+# everywhere; lines end in CR LF.
+printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r\n' |
+    iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$stage/autorun.inf"
 
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.

@@ -1,93 +1,91 @@
 #include "application.h"
 
-#include "toolkit/accessibility.h"
+#include "form2.h"
+
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/shell.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QFont>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QWindow>
+#include <algorithm>
 
 TApplication *Application = nullptr;
 
 TApplication::TApplication()
 {
     Application = this;
-    // The skin's fonts by their nearest faces with Cyrillic letters.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("DejaVu Serif"));
-    installAccessibility();
     setExceptionHandler([this](const std::exception &e) { ShowException(e); });
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            [this](QWindow *window) { onFocusWindowChanged(window); });
+    TForm::setFocusObserver([this](TForm *form) { onFocusMovedTo(form); });
 }
 
 TApplication::~TApplication()
 {
     DestroyForms();
+    TForm::setFocusObserver({});
     setExceptionHandler({});
     if (Application == this)
         Application = nullptr;
 }
 
+void TApplication::setTitle(const std::string &title)
+{
+    title_ = title;
+    shell::setTitle(title_);
+}
+
+// The creation handler runs once the window is loaded; an error in it is
+// shown and the creation goes on. The first window made is the main one,
+// and closing it ends the program: it goes from the screen at once, and
+// the loop returns.
 void TApplication::adopt(TForm *form)
 {
     if (form->OnCreate)
         dispatchEvent([form] { form->OnCreate(form); });
-    if (!mainForm_)
+    if (!mainForm_) {
         mainForm_ = form;
-    forms_.emplace_back(form);
+        TForm::setMainForm(form);
+        form->OnClose = [form] {
+            form->Hide();
+            shell::quit();
+        };
+    }
 }
 
-int TApplication::Run()
+void TApplication::Run()
 {
     if (mainForm_) {
-        mainForm_->show();
+        mainForm_->Show();
         // Without a window manager nothing else would give it the focus.
-        mainForm_->raise();
-        mainForm_->activateWindow();
+        mainForm_->Activate();
     }
-    return QApplication::exec();
+    shell::runLoop();
 }
 
 void TApplication::DestroyForms()
 {
     while (!forms_.empty()) {
-        QPointer<TForm> form = forms_.back();
+        std::unique_ptr<TForm> form = std::move(forms_.back());
         forms_.pop_back();
-        if (form) {
-            form->hide();
-            delete form.data();
-        }
+        form->Hide();
+        if (lastFocusForm_ == form.get())
+            lastFocusForm_ = nullptr;
+        if (mainForm_ == form.get())
+            mainForm_ = nullptr;
+        form.reset();
     }
     mainForm_ = nullptr;
-}
-
-TForm *TApplication::formOf(const QWindow *window) const
-{
-    for (const QPointer<TForm> &form : forms_)
-        if (form && form->windowHandle() == window)
-            return form;
-    return nullptr;
+    TForm::setMainForm(nullptr);
 }
 
 // The main window's activation handler runs when the focus comes to it
 // for the first time (a box that had it before does not count) or from
 // one of the program's other forms (the info window), never from a
 // message box of its own or from another program.
-// The forms are told apart by identity, not by their windows: a box's
-// window is gone by the time the focus comes back, and a form never shown
-// has no window yet, and the two must not read as the same.
-void TApplication::onFocusWindowChanged(QWindow *window)
+void TApplication::onFocusMovedTo(TForm *form)
 {
-    // The focus going to another program leaves our last form as it was.
-    if (!window)
-        return;
-    const QPointer<TForm> previous = lastFocusForm_;
-    lastFocusForm_ = formOf(window);
+    const bool ours = form && std::any_of(forms_.begin(), forms_.end(),
+                                          [form](const auto &f) { return f.get() == form; });
+    TForm *const previous = lastFocusForm_;
+    lastFocusForm_ = ours ? form : nullptr;
     if (!mainForm_ || lastFocusForm_ != mainForm_)
         return;
     const bool first = !mainFocusedYet_;
@@ -97,50 +95,18 @@ void TApplication::onFocusWindowChanged(QWindow *window)
         dispatchEvent([this] { mainForm_->OnActivate(mainForm_); });
 }
 
-QString TApplication::ErrorBoxText(const QString &message)
+void TApplication::showInfoWindow()
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
+    if (Form2)
+        Form2->ShowInfo();
 }
 
 void TApplication::ShowException(const std::exception &e)
 {
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, Title, ErrorBoxText(exceptionMessage(e)),
-                    QMessageBox::Ok, mainForm_);
-    // Messages carry file names, which must never be read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-}
-
-QString fatalErrorText(const std::exception &e)
-{
-    const QString message = exceptionMessage(e);
-    QString module;
-    quintptr address = 0;
-    if (auto *ours = dynamic_cast<const Exception *>(&e)) {
-        module = ours->ModuleName();
-        address = ours->ExceptAddr();
-    }
-    if (module.isEmpty())
-        module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString period = (!message.isEmpty() && !message.endsWith(QLatin1Char('.')))
-                               ? QStringLiteral(".") : QString();
-    QString text = QStringLiteral("Exception %1 in module %2 at %3.\n%4%5\n")
-                       .arg(exceptionClassName(e), module,
-                            QStringLiteral("%1").arg(quint64(address) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper(),
-                            message, period);
-    return text.left(1023);
+    shell::showErrorBox(errorBoxText(exceptionMessage(e)), title_);
 }
 
 void showFatalError(const std::exception &e)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), fatalErrorText(e),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    shell::showFatalBox(fatalErrorText(e));
 }

@@ -2,26 +2,31 @@
 // The application object: title, main window and its host, message loop,
 // activation tracking and the exception handler with its error box.
 
-#include "mainwindowhost.h"
+#include "skin/form1host.h"
 #include "toolkit/form.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QString>
 #include <exception>
+#include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
-class QWindow;
 class TForm1;
 
-class TApplication : public QObject {
-    Q_OBJECT
+// It is also the main window's host: the window takes its caption as the
+// title and shows the info window through it.
+class TApplication final : public TForm1Host {
 public:
     TApplication();
-    ~TApplication() override;
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
 
-    QString Title;
+    // The title labels the program's taskbar entry and captions its boxes.
+    const std::string &Title() const { return title_; }
+    void setTitle(const std::string &title) override;
+    // Shows the info window (Form2).
+    void showInfoWindow() override;
     TForm *MainForm() const { return mainForm_; }
 
     // Makes a window into `reference`: the reference is set before the
@@ -32,27 +37,25 @@ public:
     void CreateForm(T *&reference);
 
     // Shows the main window and runs the loop until the main window closes.
-    int Run();
+    void Run();
     // Destroys the windows, last made first.
     void DestroyForms();
 
     // The error box for an exception that escaped a handler.
     void ShowException(const std::exception &e);
-    static QString ErrorBoxText(const QString &message);
 
 private:
     void adopt(TForm *form);
-    void onFocusWindowChanged(QWindow *window);
+    void onFocusMovedTo(TForm *form);
 
-    MainWindowHost mainWindowHost_;
+    std::string title_;
     TForm *mainForm_ = nullptr;
-    std::vector<QPointer<TForm>> forms_;
-    TForm *formOf(const QWindow *window) const;
+    std::vector<std::unique_ptr<TForm>> forms_;
 
     // The program's form that held the focus last: none before the first
     // focus, and none while a window of the program that is no form (a
     // message box) holds it.
-    QPointer<TForm> lastFocusForm_;
+    TForm *lastFocusForm_ = nullptr;
     bool mainFocusedYet_ = false;
 };
 
@@ -61,22 +64,20 @@ extern TApplication *Application;
 template <class T>
 void TApplication::CreateForm(T *&reference)
 {
-    auto *form = new T();
-    reference = form;
+    auto form = std::make_unique<T>();
+    reference = form.get();
     if constexpr (std::is_same_v<T, TForm1>)
-        form->setHost(&mainWindowHost_);
+        form->setHost(this);
     try {
         form->LoadDefinition();
         form->Loaded();
     } catch (...) {
         reference = nullptr;
-        delete form;
         throw;
     }
-    adopt(form);
+    adopt(form.get());
+    forms_.push_back(std::move(form));
 }
 
-// The text of the box shown when start-up itself fails.
-QString fatalErrorText(const std::exception &e);
-// Shows that box with no owner window and waits for OK.
+// Shows the box for a failed start-up with no owner window and waits for OK.
 void showFatalError(const std::exception &e);

@@ -1,55 +1,51 @@
 #include "form2.h"
 
-#include "application.h"
+#include "skin/pictures.h"
 
-#include <QCloseEvent>
-#include <QShortcut>
+#include <algorithm>
 
 TForm2 *Form2 = nullptr;
 
 namespace {
-constexpr QSize ClientSize{160, 80};
+constexpr TSize InfoClientSize{160, 80};
 const char *const InfoText = "CD версія Lumetra {П.\\CD} з автоматичною закачкою файлів.";
 }
 
-TForm2::TForm2() : TForm(Application ? Application->MainForm() : nullptr, Qt::Tool)
+TForm2::TForm2() : TForm(TForm::MainForm())
 {
-    setObjectName(QStringLiteral("Form2"));
+    setName("Form2");
 }
 
 void TForm2::LoadDefinition()
 {
-    setCaption(QStringLiteral("Player"));
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
-    setClientSize(ClientSize);
+    setCaption("Player");
+    setClientSize(InfoClientSize);
 
     Image1 = new TImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setName("Image1");
     Image1->AutoSize = true;
-    Image1->setGeometry(0, 0, 160, 80);
-    Image1->setSkinPicture(QStringLiteral("form2_image1.jpg"));
+    Image1->setBounds({0, 0, 160, 80});
+    Image1->setJpegPicture(requireSkinPicture("form2_image1.jpg"), "form2_image1.jpg");
 
     Label1 = new TLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->Alignment = Qt::AlignHCenter | Qt::AlignTop;
+    Label1->setName("Label1");
+    Label1->Alignment = THorzAlign::Center;
     Label1->WordWrap = true;
     Label1->Transparent = true;
     Label1->AutoSize = true;
-    Label1->setGeometry(17, 14, 123, 52);
-    Label1->setCaption(QString::fromUtf8(InfoText));
+    Label1->setFont(Font);
+    Label1->setBounds({17, 14, 123, 52});
+    Label1->setCaption(InfoText);
     Label1->OnClick = [this](TObject *s) { Label1Click(s); };
 
-    auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
-    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    OnClose = [this] { closeInfo(); };
 }
 
-QPoint TForm2::centredPlace(const QRect &main, QSize outer)
+TPoint TForm2::centredPlace(const TRect &main, TSize outer)
 {
     // Integer division rounds towards zero, as the placement always has.
-    const int left = main.left() + (main.width() - outer.width()) / 2;
-    const int top = main.top() + (main.height() - outer.height()) / 2;
+    const int left = main.left + (main.width - outer.width) / 2;
+    const int top = main.top + (main.height - outer.height) / 2;
     return {std::max(left, 0), std::max(top, 0)};
 }
 
@@ -58,35 +54,29 @@ void TForm2::ShowInfo()
     if (!placed_) {
         // The frame is known only once shown; the main window's frame is
         // the nearest measure of ours before that.
-        const QWidget *main = Application->MainForm();
-        const QMargins frame(main->geometry().left() - main->frameGeometry().left(),
-                             main->geometry().top() - main->frameGeometry().top(),
-                             main->frameGeometry().right() - main->geometry().right(),
-                             main->frameGeometry().bottom() - main->geometry().bottom());
-        const QSize outer = size().grownBy(frame);
-        move(centredPlace(main->frameGeometry(), outer));
+        const TForm *main = MainForm();
+        const TRect mainFrame = main->FrameRect();
+        const TSize frame{mainFrame.width - main->ClientSize().width, mainFrame.height - main->ClientSize().height};
+        const TSize outer{ClientSize().width + frame.width, ClientSize().height + frame.height};
+        MoveFrameTo(centredPlace(mainFrame, outer));
         placed_ = true;
     }
-    show();
-    raise();
-    activateWindow();
+    Show();
+    Activate();
 }
 
 void TForm2::Label1Click(TObject *)
 {
-    close();
+    Close();
 }
 
 // Closing only hides the window. Nothing else gives the focus back to the
 // main window on every platform, so do it here; its activation handler
 // then runs, as on any return from this window.
-void TForm2::closeEvent(QCloseEvent *event)
+void TForm2::closeInfo()
 {
-    const bool wasActive = isActiveWindow();
-    event->ignore();
-    hide();
-    if (wasActive && Application && Application->MainForm()) {
-        Application->MainForm()->raise();
-        Application->MainForm()->activateWindow();
-    }
+    const bool wasActive = Active();
+    Hide();
+    if (wasActive && MainForm())
+        MainForm()->Activate();
 }

@@ -7,7 +7,6 @@
 #include "toolkit/label.h"
 
 class TForm2 : public TForm {
-    Q_OBJECT
 public:
     TForm2();
 
@@ -22,12 +21,10 @@ public:
     TLabel *Label1 = nullptr;
 
     // Where the first showing puts a window of `outer` size over `main`.
-    static QPoint centredPlace(const QRect &main, QSize outer);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    static TPoint centredPlace(const TRect &main, TSize outer);
 
 private:
+    void closeInfo();
     bool placed_ = false;
 };
 

@@ -1,126 +1,64 @@
 #pragma once
-// One media file behind one GStreamer pipeline: the MCI-like device of the
-// player. Everything is synchronous and on the caller's thread: the bus is
-// read whenever the device is asked something, so an error or the end of
-// the stream is noticed by the next command and never thrown from GLib.
+// The sound device under the player: one media file, opened, played,
+// halted and asked where it stands. Each platform brings its own, and the
+// program gets the one it is linked with from makeMediaDevice().
+//
+// Times are whole milliseconds. A device that has played its file to the
+// end stands stopped there, with its position equal to its length, until
+// it is played again or moved. Nothing is thrown: every command and query
+// leaves its outcome in lastError(), code 0 for success.
 
 #include "mediaerror.h"
 #include "tracktags.h"
 
-#include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-
-class Pipeline;
-class PreOpening;
-typedef struct _GstMessage GstMessage;
+#include <string>
 
 enum class MediaState { Stopped, Playing, Paused };
 
 class MediaDevice {
 public:
-    // Audio sink of the pipelines made from now on, as a gst-launch description.
-    static void setAudioSink(const QString &description);
-    // Longest wait for a file to become ready to play once all of its data
-    // has been read (also bounds the wait after a stop or a seek).
-    static void setOpenTimeout(std::chrono::milliseconds timeout);
-    // Longest wait for a file whose medium is still answering its reads:
-    // a disc spinning up, a network share waking.
-    static void setSlowMediumTimeout(std::chrono::milliseconds timeout);
+    virtual ~MediaDevice() = default;
 
-    // Begins opening the file on a thread of its own, with the audio sink
-    // set now. The next open() of the same name with the same sink takes
-    // that pipeline over and waits for the preroll itself, so that every
-    // outcome (the errors, the time-out, the length) is the one it would
-    // have had alone; an open() of anything else drops it. Whatever was
-    // begun and not taken over is gone with the returned handle.
-    static std::shared_ptr<PreOpening> openAhead(const QString &path);
-
-    MediaDevice();
-    ~MediaDevice();
-    MediaDevice(const MediaDevice &) = delete;
-    MediaDevice &operator=(const MediaDevice &) = delete;
-
-    // Opens the file and waits until it stands prerolled at its start.
-    // On failure the reason is in lastError() and nothing is held. An
-    // error of the file's own preroll fails its open, also one that comes
-    // along with the preroll's end. `waitingLong` is called once when the
-    // wait has lasted longer than a moment, and never after open returns.
-    bool open(const QString &path, const std::function<void()> &waitingLong = {});
+    // Opens the file (a UTF-8 path, relative to the current directory or
+    // whole) and waits until it stands at its start. On failure it returns
+    // false with the reason in lastError(), and holds nothing.
+    // `waitingLong` is called once when the wait has lasted longer than a
+    // moment (a disc spinning up), and never after open returns.
+    virtual bool open(const std::string &path, const std::function<void()> &waitingLong) = 0;
 
     // Plays on from where the file stands and returns at once.
-    void play();
-    // Halts where it is; stop() and pause() differ only in the state they report.
-    void stop();
-    void pause();
-    // Halts, then moves to the position (clamped to the file) and waits there.
-    void seekTo(int32_t position_ms);
-    void stepBy(int32_t delta_ms);
+    virtual void play() = 0;
+    // Halt where the file is; they differ only in the state reported.
+    virtual void stop() = 0;
+    virtual void pause() = 0;
+    // Halts, then moves to the position, clamped to the file.
+    virtual void seekTo(int32_t positionMs) = 0;
+    // Moves by the distance (negative: back), clamped to the file.
+    virtual void stepBy(int32_t deltaMs) = 0;
 
-    int32_t positionMs();
-    int32_t durationMs();
-    MediaState state();
+    virtual int32_t positionMs() = 0;
+    virtual int32_t durationMs() = 0;
+    virtual MediaState state() = 0;
     // What the last command or query found, without asking anything.
-    MediaState knownState() const { return endOfStream_ || failure_ ? MediaState::Stopped : state_; }
-    int32_t knownDurationMs() const { return durationMs_; }
-    int videoStreams() const { return videoStreams_; }
-    // The open file's tags, as found while it opened.
-    const TrackTags &tags() const { return tags_; }
-    // The playback volume, 0 to 1 (clamped), kept for every file this
-    // device opens; 1 at first.
-    void setVolume(double volume);
+    virtual MediaState knownState() const = 0;
+    virtual int32_t knownDurationMs() const = 0;
+    // How many picture streams the file has.
+    virtual int videoStreams() const = 0;
+    // The open file's tags, as far as the device reads them.
+    virtual const TrackTags &tags() const = 0;
+    // 0 (silence) to 1 (the file's own level), kept for every file opened.
+    virtual void setVolume(double volume) = 0;
     // True while nothing can change the position or the length until the
-    // next command: the file stands halted or at its end, and no message
-    // waits on the bus. Asks the media layer nothing while it plays.
-    bool isSettled() const;
+    // next command: the file stands halted or at its end, with nothing of
+    // the media system on its way.
+    virtual bool isSettled() const = 0;
 
-    // Outcome of the most recent command. After an error during playback
-    // every command reports that error, until play starts again.
-    const MediaError &lastError() const { return error_; }
-
-private:
-    static std::chrono::milliseconds openTimeoutSetting();
-    void beginCommand();
-    void drainBus();
-    void handleMessage(GstMessage *message);
-    void onEndOfStream();
-    void onError(const MediaError &error);
-
-    bool load();
-    // `change`: what GStreamer answered to the change to PAUSED.
-    bool waitUntilPrerolled(int change);
-    bool waitForPreroll();
-    bool takeQueuedError();
-    bool restartAfterFailure();
-    bool renewAudioOutput();
-    void halt();
-    bool waitForState();
-    void moveTo(int32_t position_ms);
-    bool flushingSeek(int32_t position_ms);
-    int32_t clampToFile(int64_t position_ms) const;
-    int32_t currentPositionMs();
-    void queryDuration();
-    void failFromBus();
-    void fail(int code, const QString &text);
-
-    QString path_;
-    std::unique_ptr<Pipeline> pipeline_;
-    MediaError error_;
-    // Set by an error during playback: the pipeline is gone, the position
-    // frozen, and the next play builds a new one there.
-    std::optional<MediaError> failure_;
-    MediaState state_ = MediaState::Stopped;
-    bool endOfStream_ = false;
-    // Prerolled and not played since: the sound server's stream went stale
-    // while the file waited.
-    bool audioOutputStale_ = false;
-    int32_t durationMs_ = 0;
-    int32_t lastPositionMs_ = 0;
-    int videoStreams_ = 0;
-    TrackTags tags_;
-    double volume_ = 1.0;
-    std::function<void()> waitingLong_;
+    // Outcome of the most recent command or query.
+    virtual const MediaError &lastError() const = 0;
 };
+
+// The platform's device, defined by the media layer the program links.
+std::unique_ptr<MediaDevice> makeMediaDevice();

@@ -1,9 +1,9 @@
 #pragma once
 // What a media command reports: a code and the media system's text.
 
-#include <QString>
+#include <string>
 
-// Codes of our own failures; GStreamer's own codes stay below 1000.
+// Codes of our own failures; the media systems' own codes stay below 1000.
 namespace MediaErrorCode {
 constexpr int None = 0;
 constexpr int NotRegularFile = 1001;
@@ -18,5 +18,5 @@ constexpr int NoDevice = 1008;
 
 struct MediaError {
     int code = MediaErrorCode::None;
-    QString text;
+    std::string text;
 };

@@ -9,41 +9,22 @@
 
 namespace {
 
-const QString noDeviceMessage = QStringLiteral("No MCI device open");
+const std::string noDeviceMessage = "No MCI device open";
 
 
 } // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget *parent) : QWidget(parent)
+TMediaPlayer::TMediaPlayer(TWinControl *parent) : TControl(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    resize(85, 20);
+    TabStop = true;
+    setBounds({0, 0, 85, 20});
+    peer_ = makePeer(*this);
 }
 
 // Closing silences whatever still plays.
 TMediaPlayer::~TMediaPlayer()
 {
     Close();
-}
-
-void TMediaPlayer::setAudioSink(const QString &description)
-{
-    MediaDevice::setAudioSink(description);
-}
-
-void TMediaPlayer::setOpenTimeoutMs(int milliseconds)
-{
-    MediaDevice::setOpenTimeout(std::chrono::milliseconds(milliseconds));
-}
-
-TMediaPlayer::OpeningAhead TMediaPlayer::OpenAhead(const QString &fileName)
-{
-    return MediaDevice::openAhead(fileName);
-}
-
-void TMediaPlayer::setSlowMediumTimeoutMs(int milliseconds)
-{
-    MediaDevice::setSlowMediumTimeout(std::chrono::milliseconds(milliseconds));
 }
 
 bool TMediaPlayer::DeviceOpen() const
@@ -62,12 +43,12 @@ void TMediaPlayer::checkOpen() const
         throw EMCIDeviceError(noDeviceMessage);
 }
 
-void TMediaPlayer::setError(int code, const QString &text)
+void TMediaPlayer::setError(int code, const std::string &text)
 {
     error_ = code;
     errorMessage_ = text;
     told_ = outcome();
-    emit OutcomeStored();
+    outcomeStored();
 }
 
 // Every command of the device leaves its outcome as the last error.
@@ -84,7 +65,7 @@ TMediaPlayer::Told TMediaPlayer::outcome() const
 
 // The progress tick queries ten times a second: observers hear of it only
 // when a query finds something new.
-void TMediaPlayer::storeQueryOutcome(int code, const QString &text)
+void TMediaPlayer::storeQueryOutcome(int code, const std::string &text)
 {
     error_ = code;
     errorMessage_ = text;
@@ -92,7 +73,7 @@ void TMediaPlayer::storeQueryOutcome(int code, const QString &text)
     if (told_ == now)
         return;
     told_ = now;
-    emit OutcomeStored();
+    outcomeStored();
 }
 
 void TMediaPlayer::storeQueryDeviceError()
@@ -127,7 +108,7 @@ void TMediaPlayer::Open()
 {
     still_.reset();
     Close();
-    auto device = std::make_unique<MediaDevice>();
+    std::unique_ptr<MediaDevice> device = makeMediaDevice();
     device->setVolume(volume_);
     // A disc spinning up keeps the open waiting for seconds.
     BusyPointer busy;
@@ -164,7 +145,7 @@ void TMediaPlayer::Close()
     if (!device_)
         return;
     device_.reset();
-    setError(0, QString());
+    setError(0, std::string());
 }
 
 void TMediaPlayer::Play()
@@ -277,7 +258,7 @@ int32_t TMediaPlayer::Position()
         return 0;
     }
     if (standsStill()) {
-        storeQueryOutcome(MediaErrorCode::None, QString());
+        storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->position;
     }
     const int32_t position = device_->positionMs();
@@ -289,7 +270,7 @@ int32_t TMediaPlayer::Length()
 {
     checkOpen();
     if (standsStill()) {
-        storeQueryOutcome(MediaErrorCode::None, QString());
+        storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->length;
     }
     const int32_t length = device_->durationMs();
@@ -304,10 +285,32 @@ TMPModes TMediaPlayer::Mode()
         return TMPModes::mpNotReady;
     }
     if (standsStill()) {
-        storeQueryOutcome(MediaErrorCode::None, QString());
+        storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->mode;
     }
     const MediaState state = device_->state();
     storeQueryDeviceError();
     return modeOf(state);
+}
+
+int TMediaPlayer::ObserveOutcomes(std::function<void()> observer)
+{
+    observers_.emplace_back(nextObserver_, std::move(observer));
+    return nextObserver_++;
+}
+
+void TMediaPlayer::ForgetObserver(int id)
+{
+    std::erase_if(observers_, [id](const auto &entry) { return entry.first == id; });
+}
+
+void TMediaPlayer::outcomeStored()
+{
+    // An observer may forget itself or another while it is told.
+    const auto observers = observers_;
+    for (const auto &entry : observers) {
+        const int id = entry.first;
+        if (std::any_of(observers_.begin(), observers_.end(), [id](const auto &e) { return e.first == id; }))
+            entry.second();
+    }
 }

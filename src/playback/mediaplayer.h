@@ -1,17 +1,19 @@
 #pragma once
-// MediaPlayer1: the program's one sound device, a small widget whose
+// MediaPlayer1: the program's one sound device, a small element whose
 // button bar (Play, Pause, Stop) is never seen but takes keyboard focus.
-// The media layer (GStreamer) stays behind this class: callers know
-// Open, Play, Position..., never a pipeline.
+// The platform's media device stays behind this class: callers know
+// Open, Play, Position..., never the media system.
 
 #include "tracktags.h"
+#include "toolkit/control.h"
 
-#include <QWidget>
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
 // Numbered as the device answers the mode query. The player never
@@ -19,19 +21,18 @@ enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack,
 // and 6) never come.
 enum class TMPModes { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpPaused = 5 };
 
-using TMPBtnClickEvent = std::function<void(QObject *Sender, TMPBtnType Button, bool &DoDefault)>;
-using TMPPostClickEvent = std::function<void(QObject *Sender, TMPBtnType Button)>;
+using TMPBtnClickEvent = std::function<void(TObject *Sender, TMPBtnType Button, bool &DoDefault)>;
+using TMPPostClickEvent = std::function<void(TObject *Sender, TMPBtnType Button)>;
 
 class MediaDevice;
 
-class TMediaPlayer : public QWidget {
-    Q_OBJECT
+class TMediaPlayer : public TControl {
 public:
-    explicit TMediaPlayer(QWidget *parent = nullptr);
+    explicit TMediaPlayer(TWinControl *parent);
     ~TMediaPlayer() override;
 
-    // The file the next Open opens; written directly by the program.
-    QString FileName;
+    // The file the next Open opens (UTF-8); written directly by the program.
+    std::string FileName;
     bool AutoOpen = false;
     bool AutoRewind = true;
     TMPBtnClickEvent OnClick;
@@ -73,46 +74,34 @@ public:
     void setVolume(double volume);
     // Code of the most recent media command, 0 for success, and its text.
     int Error() const { return error_; }
-    QString ErrorMessage() const { return errorMessage_; }
+    const std::string &ErrorMessage() const { return errorMessage_; }
 
     // Button bar: the button under the focus mark, and a press on it.
     TMPBtnType FocusedButton() const { return focused_; }
     void Press(TMPBtnType button);
 
-    // The audio sink used by pipelines made from now on, as a gst-launch
-    // description; empty, the default, is the desktop's output (see
-    // audiooutput.h). Tests use a silent real-time "fakesink sync=true".
-    static void setAudioSink(const QString &description);
-    // Begins opening a file ahead, on a thread of its own, with the audio
-    // sink set now: the first Open of that very file takes it over. What
-    // is not taken over is dropped with the handle.
-    using OpeningAhead = std::shared_ptr<const void>;
-    static OpeningAhead OpenAhead(const QString &fileName);
-    // Longest time Open waits for a file to become ready to play once its
-    // data has all been read, and while its medium still answers reads.
-    static void setOpenTimeoutMs(int milliseconds);
-    static void setSlowMediumTimeoutMs(int milliseconds);
-
-signals:
     // Every command ends by storing its outcome, and so does every query
     // that found something changed since the last outcome told: the error,
     // what is heard (the end of the track, an error while playing), the
     // length. Observers read again through the queries, never from within
-    // this signal.
-    void OutcomeStored();
+    // the call. Returns a number that forgets the observer.
+    int ObserveOutcomes(std::function<void()> observer);
+    void ForgetObserver(int id);
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *) override;
-    void focusInEvent(QFocusEvent *) override;
-    void focusOutEvent(QFocusEvent *) override;
+    // From the peer: a key pressed while the bar has the focus; false when
+    // the bar does not use that key.
+    bool KeyDown(TKey key);
+    bool Focused() const { return focused_in_; }
+    // From the peer: the bar took or lost the keyboard focus.
+    void FocusChanged(bool focused);
 
 private:
+    void outcomeStored();
     void checkOpen() const;
-    void setError(int code, const QString &text);
+    void setError(int code, const std::string &text);
     void storeDeviceError();
     // A query's outcome: told only when it differs from the last told.
-    void storeQueryOutcome(int code, const QString &text);
+    void storeQueryOutcome(int code, const std::string &text);
     void storeQueryDeviceError();
     bool standsStill();
 
@@ -124,10 +113,10 @@ private:
         TMPModes mode;
     };
     std::optional<StillAnswers> still_;
-    // The outcome last told by OutcomeStored.
+    // The outcome last told to the observers.
     struct Told {
         int error;
-        QString text;
+        std::string text;
         bool open;
         int state;
         int32_t length;
@@ -142,6 +131,9 @@ private:
     bool canEject_ = false;
     double volume_ = 1.0;
     int error_ = 0;
-    QString errorMessage_;
+    std::string errorMessage_;
     TMPBtnType focused_ = TMPBtnType::btPlay;
+    bool focused_in_ = false;
+    std::vector<std::pair<int, std::function<void()>>> observers_;
+    int nextObserver_ = 1;
 };

@@ -1,15 +1,19 @@
 #pragma once
-#include <QDir>
-#include <QString>
-
 // The track folder, relative to the current directory at the moment it is
-// read, and the prefix that makes a listed name into a path.
-inline QString trackFolder()
+// read, and the prefix that makes a listed name into a path, with the
+// platform's separator between the parts.
+
+#include <string>
+
+// The platform's separator of folder names in a path: '/' or '\\'.
+char pathSeparator();
+
+inline std::string trackFolder()
 {
-    return QStringLiteral("../Lumetra");
+    return std::string("..") + pathSeparator() + "Lumetra";
 }
 
-inline QString trackFilePrefix()
+inline std::string trackFilePrefix()
 {
-    return QStringLiteral("..") + QDir::separator() + QStringLiteral("Lumetra") + QDir::separator();
+    return trackFolder() + pathSeparator();
 }

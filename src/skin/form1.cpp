@@ -1,22 +1,10 @@
 #include "form1.h"
 
 #include "form1_definition.h"
-
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFont>
+#include "pictures.h"
+#include "playback/startupsound.h"
 
 TForm1 *Form1 = nullptr;
-
-namespace {
-QString &startupSoundOverride()
-{
-    static QString path;
-    return path;
-}
-}
 
 using namespace skin;
 
@@ -29,24 +17,19 @@ public:
 
     void load(const ElementDef &def)
     {
-        QWidget *parent = def.parent ? form_.findChild<QWidget *>(QString::fromLatin1(def.parent))
-                                     : static_cast<QWidget *>(&form_);
-        Q_ASSERT(parent);
-        QObject *element = make(def, parent);
-        element->setObjectName(QString::fromLatin1(def.name));
-        if (auto *control = qobject_cast<TControl *>(element))
+        TWinControl *parent = def.parent ? dynamic_cast<TWinControl *>(form_.FindChild(def.parent)) : &form_;
+        TObject *element = make(def, *parent);
+        element->Name = def.name;
+        if (auto *control = dynamic_cast<TControl *>(element)) {
+            control->setName(def.name);
             configure(def, *control);
-        if (auto *widget = qobject_cast<QWidget *>(element)) {
-            if (!qobject_cast<TControl *>(element))
-                widget->setGeometry(def.rect);
-            widget->setVisible(def.visible);
+            control->setVisible(def.visible);
         }
         def.field(form_, element);
-        form_.elements_.push_back(element);
     }
 
 private:
-    QObject *make(const ElementDef &def, QWidget *parent)
+    TObject *make(const ElementDef &def, TWinControl &parent)
     {
         switch (def.kind) {
         case Kind::Image: return makeImage(def, parent);
@@ -55,7 +38,7 @@ private:
         case Kind::ListBox: return makeList(def, parent);
         case Kind::MediaPlayer: return makePlayer(def, parent);
         case Kind::Timer: return makeTimer(def);
-        case Kind::Gauge: return new TGauge(parent);
+        case Kind::Gauge: return new TGauge(&parent);
         }
         return nullptr;
     }
@@ -64,90 +47,67 @@ private:
     {
         control.DesignedRect = def.rect;
         control.Anchors = def.anchors;
-        control.setGeometry(def.rect);
+        control.setAccessibleName(def.hint ? def.hint : def.accessibleName ? def.accessibleName : "");
         if (def.handCursor)
-            control.setCursor(Qt::PointingHandCursor);
-        control.setHint(QString::fromUtf8(def.hint ? def.hint : ""));
-        control.setAccessibleName(accessibleName(def));
+            control.setCursor(TCursor::HandPoint);
+        control.setHint(def.hint ? def.hint : "");
         control.setShowHint(def.showHint);
+        control.setBounds(def.rect);
         if (def.onClick)
             control.OnClick = [form = &form_, h = def.onClick](TObject *s) { (form->*h)(s); };
         if (def.onMouseMove)
             control.OnMouseMove = [form = &form_, h = def.onMouseMove](TObject *s, TShiftState k, int x, int y) {
                 (form->*h)(s, k, x, y);
             };
-        // Elements drawn on the parent's surface stay below its child windows.
-        if (!qobject_cast<TPanel *>(&control))
-            for (QObject *sibling : control.parentWidget()->children())
-                if (auto *w = qobject_cast<QWidget *>(sibling); w && w != &control && isChildWindow(w)) {
-                    control.stackUnder(w);
-                    break;
-                }
     }
 
-    static QString accessibleName(const ElementDef &def)
+    TObject *makeImage(const ElementDef &def, TWinControl &parent)
     {
-        return QString::fromUtf8(def.hint ? def.hint : def.accessibleName ? def.accessibleName : "");
-    }
-
-    static bool isChildWindow(QWidget *widget)
-    {
-        return qobject_cast<TPanel *>(widget) || qobject_cast<TListBox *>(widget)
-               || qobject_cast<TMediaPlayer *>(widget);
-    }
-
-    QObject *makeImage(const ElementDef &def, QWidget *parent)
-    {
-        auto *image = new TImage(parent);
+        auto *image = new TImage(&parent);
         image->AutoSize = def.autoSize;
         image->Stretch = def.stretch;
         if (def.picture) {
-            image->resize(def.rect.size());
-            image->setSkinPicture(QString::fromLatin1(def.picture));
+            image->setVisible(def.visible);
+            image->setJpegPicture(requireSkinPicture(def.picture), def.picture);
         }
         return image;
     }
 
-    QObject *makeLabel(const ElementDef &def, QWidget *parent)
+    TObject *makeLabel(const ElementDef &def, TWinControl &parent)
     {
-        auto *label = new TLabel(parent);
+        auto *label = new TLabel(&parent);
         label->Alignment = def.alignment;
+        label->Layout = def.layout;
         label->Transparent = def.transparent;
         label->AutoSize = def.autoSize;
-        if (def.font) {
-            QFont font(QString::fromLatin1(def.font->family));
-            font.setPixelSize(def.font->pixelSize);
-            label->setFont(font);
-            label->setFontColor(QColor::fromRgb(def.font->color));
-        }
-        label->move(def.rect.topLeft());
-        label->resize(def.rect.size());
-        label->setCaption(QString::fromUtf8(def.caption ? def.caption : ""));
+        label->setBounds(def.rect);
+        label->setFont(def.font ? TFont{def.font->family, def.font->pixelSize} : form_.Font);
+        if (def.font)
+            label->setFontColor(def.font->color);
+        label->setCaption(def.caption ? def.caption : "");
         return label;
     }
 
-    QObject *makePanel(QWidget *parent)
+    TObject *makePanel(TWinControl &parent)
     {
-        auto *panel = new TPanel(parent);
+        auto *panel = new TPanel(&parent);
         panel->DesignedClientSize = Panel1ClientSize;
-        panel->setColor(panel->palette().color(QPalette::Light));
         return panel;
     }
 
-    QObject *makeList(const ElementDef &def, QWidget *parent)
+    TObject *makeList(const ElementDef &def, TWinControl &parent)
     {
-        auto *list = new TListBox(parent);
+        auto *list = new TListBox(&parent);
         list->setItemHeight(13);
-        list->setAccessibleName(accessibleName(def));
         if (def.onClick)
             list->OnClick = [form = &form_, h = def.onClick](TObject *s) { (form->*h)(s); };
         return list;
     }
 
-    QObject *makePlayer(const ElementDef &def, QWidget *parent)
+    TObject *makePlayer(const ElementDef &def, TWinControl &parent)
     {
-        auto *player = new TMediaPlayer(parent);
-        player->FileName = TForm1::StartupSoundPath();
+        auto *player = new TMediaPlayer(&parent);
+        player->FileName = startupSoundPath();
         player->AutoOpen = true;
         if (def.onPlayerClick)
             player->OnClick = [form = &form_, h = def.onPlayerClick](TObject *s, TMPBtnType b, bool &d) {
@@ -156,9 +116,10 @@ private:
         return player;
     }
 
-    QObject *makeTimer(const ElementDef &def)
+    TObject *makeTimer(const ElementDef &def)
     {
-        auto *timer = new TTimer(&form_);
+        auto *timer = new TTimer();
+        form_.timer_.reset(timer);
         timer->setInterval(def.interval);
         if (def.onTimer)
             timer->OnTimer = [form = &form_, h = def.onTimer](TObject *s) { (form->*h)(s); };
@@ -171,12 +132,14 @@ private:
 
 TForm1::TForm1()
 {
-    setObjectName(QStringLiteral("Form1"));
+    setName("Form1");
 }
 
 TForm1::~TForm1()
 {
     // The timer stops and the device closes with the window.
+    if (MediaPlayer1)
+        MediaPlayer1->ForgetObserver(outcomeObserver_);
     if (Timer1)
         Timer1->setEnabled(false);
     if (MediaPlayer1)
@@ -185,49 +148,23 @@ TForm1::~TForm1()
 
 void TForm1::LoadDefinition()
 {
-    setCaption(QString::fromUtf8(Form1Caption));
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setCaption(Form1Caption);
     DesignedClientSize = Form1ClientSize;
     setClientSize(Form1ClientSize);
-    move(Form1Place);
+    MoveFrameTo(Form1Place);
     Form1Loader loader(*this);
     for (const ElementDef &def : form1Definition())
         loader.load(def);
-    setTabOrder(ListBox1, MediaPlayer1);
+    setTabOrder({ListBox1, MediaPlayer1});
     RestProgressWhileStill();
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnActivate = [this](TObject *s) { FormActivate(s); };
 }
 
+// The window first, then its elements in the order of the definition; of
+// these only the player does anything with the notice.
 void TForm1::Loaded()
 {
-    for (QObject *element : elements_)
-        if (auto *player = qobject_cast<TMediaPlayer *>(element))
-            player->Loaded();
-}
-
-QString TForm1::StartupSoundPath()
-{
-    if (!startupSoundOverride().isEmpty())
-        return startupSoundOverride();
-    // The program's folder as Qt finds it, also before the application
-    // object exists: the start-up sound begins opening first thing.
-    const QString programFolder = QCoreApplication::instance()
-                                      ? QCoreApplication::applicationDirPath()
-                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir::cleanPath(programFolder + QStringLiteral("/../share/lumetra/startup.wav"));
-}
-
-void TForm1::setStartupSoundPath(const QString &path)
-{
-    startupSoundOverride() = path;
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    // Closing the main window ends the program; the loop's owner tears down.
-    event->accept();
-    QCoreApplication::quit();
+    if (MediaPlayer1)
+        MediaPlayer1->Loaded();
 }

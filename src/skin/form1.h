@@ -16,11 +16,10 @@
 #include "toolkit/panel.h"
 #include "toolkit/timer.h"
 
-#include <QString>
-#include <vector>
+#include <memory>
+#include <string>
 
 class TForm1 : public TForm {
-    Q_OBJECT
 public:
     TForm1();
     ~TForm1() override;
@@ -33,11 +32,6 @@ public:
     // loaded notice (the player opens its start-up sound there).
     void LoadDefinition();
     void Loaded() override;
-
-    // The start-up sound, found beside the executable as installed.
-    static QString StartupSoundPath();
-    // Tests point the start-up sound elsewhere before the window is made.
-    static void setStartupSoundPath(const QString &path);
 
     // Elements, in creation order.
     TImage *Image5 = nullptr;
@@ -110,14 +104,12 @@ public:
     void Image5Click(TObject *Sender);
     void Image29Click(TObject *Sender);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     friend class Form1Loader;
     TForm1Host *host_ = nullptr;
-    // Every element in creation order, for the loaded notice.
-    std::vector<QObject *> elements_;
+    // The timer is no element of a parent: the window owns it.
+    std::unique_ptr<TTimer> timer_;
+    int outcomeObserver_ = 0;
 };
 
 extern TForm1 *Form1;

@@ -3,10 +3,9 @@
 namespace skin {
 namespace {
 
-constexpr QRgb Silver = qRgb(192, 192, 192);
+constexpr TColor Silver{192, 192, 192};
 const FontDef TrackLabelFont{"MS Serif", 11, Silver};
 const FontDef EllipsisFont{"MS Sans Serif", 11, Silver};
-constexpr Qt::Alignment RightBottom = Qt::AlignRight | Qt::AlignBottom;
 constexpr unsigned AnchorLeftTopBottom = akLeft | akTop | akBottom;
 constexpr unsigned AnchorLeftRightBottom = akLeft | akRight | akBottom;
 
@@ -38,7 +37,7 @@ const ElementDef Definition[] = {
      .picture = "image8.jpg", .autoSize = true, .onMouseMove = &TForm1::Image8MouseMove,
      FIELD(Image8)},
     {.name = "Label1", .kind = Kind::Label, .parent = "Panel1", .rect = {56, 5, 225, 13},
-     .showHint = true, .accessibleName = "Трек", .caption = "", .alignment = RightBottom, .transparent = true,
+     .showHint = true, .accessibleName = "Трек", .caption = "", .alignment = THorzAlign::Right, .layout = TVertAlign::Bottom, .transparent = true,
      .font = &TrackLabelFont, .onMouseMove = &TForm1::Label1MouseMove, FIELD(Label1)},
     {.name = "Label2", .kind = Kind::Label, .parent = "Panel1", .rect = {45, 5, 9, 13},
      .autoSize = true, .visible = false, .caption = "...", .transparent = true,

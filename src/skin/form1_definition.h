@@ -6,9 +6,8 @@
 
 #include "form1.h"
 
-#include <QColor>
-#include <QRect>
 #include <span>
+#include <type_traits>
 
 namespace skin {
 
@@ -17,26 +16,26 @@ enum class Kind { Image, Label, Panel, ListBox, MediaPlayer, Timer, Gauge };
 struct FontDef {
     const char *family;
     int pixelSize;
-    QRgb color;
+    TColor color;
 };
 
 using ClickHandler = void (TForm1::*)(TObject *);
 using MoveHandler = void (TForm1::*)(TObject *, TShiftState, int, int);
 using PlayerClickHandler = void (TForm1::*)(TObject *, TMPBtnType, bool &);
-using FieldSetter = void (*)(TForm1 &, QObject *);
+using FieldSetter = void (*)(TForm1 &, TObject *);
 
 template <auto Member>
-void setField(TForm1 &form, QObject *element)
+void setField(TForm1 &form, TObject *element)
 {
     using Pointer = std::remove_reference_t<decltype(form.*Member)>;
-    form.*Member = static_cast<Pointer>(element);
+    form.*Member = dynamic_cast<Pointer>(element);
 }
 
 struct ElementDef {
     const char *name;
     Kind kind;
     const char *parent = nullptr; // nullptr: the window itself
-    QRect rect;
+    TRect rect;
     const char *picture = nullptr;
     bool autoSize = false;        // natural size of the picture or text
     bool stretch = false;
@@ -48,7 +47,8 @@ struct ElementDef {
     bool visible = true;
     unsigned anchors = akLeft | akTop;
     const char *caption = nullptr;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    THorzAlign alignment = THorzAlign::Left;
+    TVertAlign layout = TVertAlign::Top;
     bool transparent = false;
     const FontDef *font = nullptr;
     int interval = 0;             // timer, milliseconds
@@ -59,9 +59,9 @@ struct ElementDef {
     FieldSetter field = nullptr;
 };
 
-inline constexpr QSize Form1ClientSize{329, 386};
-inline constexpr QPoint Form1Place{390, 166};
-inline constexpr QSize Panel1ClientSize{330, 66};
+inline constexpr TSize Form1ClientSize{329, 386};
+inline constexpr TPoint Form1Place{390, 166};
+inline constexpr TSize Panel1ClientSize{330, 66};
 inline const char *const Form1Caption = "Lumetra {П.\\CD}";
 
 std::span<const ElementDef> form1Definition();

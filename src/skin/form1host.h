@@ -4,11 +4,11 @@
 // window. The program hands its host to the window before the window
 // loads, so the skin never calls into the program above it.
 
-#include <QString>
+#include <string>
 
 class TForm1Host {
 public:
-    virtual void setTitle(const QString &title) = 0;
+    virtual void setTitle(const std::string &title) = 0;
     virtual void showInfoWindow() = 0;
 
 protected:

@@ -5,8 +5,8 @@
 #include "form1.h"
 
 namespace {
-const QColor Silver(192, 192, 192);
-const QColor SkyBlue(166, 202, 240);
+constexpr TColor Silver{192, 192, 192};
+constexpr TColor SkyBlue{166, 202, 240};
 }
 
 void TForm1::ResetHighlights()

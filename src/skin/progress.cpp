@@ -33,7 +33,7 @@ int32_t percentPlayed(int32_t position, int32_t length)
 // A query the device cannot answer leaves the bar as it is too.
 void TForm1::Timer1Timer(TObject *)
 {
-    if (MediaPlayer1->FileName.isEmpty())
+    if (MediaPlayer1->FileName.empty())
         return;
     const int32_t position = MediaPlayer1->Position();
     if (!MediaPlayer1->DeviceOpen() || MediaPlayer1->Error() != 0)
@@ -53,5 +53,5 @@ void TForm1::Timer1Timer(TObject *)
 void TForm1::RestProgressWhileStill()
 {
     Timer1->MayRest = [this] { return MediaPlayer1->StandsStill(); };
-    connect(MediaPlayer1, &TMediaPlayer::OutcomeStored, Timer1, &TTimer::Wake);
+    outcomeObserver_ = MediaPlayer1->ObserveOutcomes([this] { Timer1->Wake(); });
 }

@@ -3,18 +3,19 @@
 #include "skin/form1.h"
 #include "playback/trackfolder.h"
 
-#include <QSet>
+#include <string>
+#include <unordered_set>
 
 void TForm1::FormActivate(TObject *)
 {
     MediaPlayer1->Play();
     // Each activation adds only the names not listed yet, so returning from
     // the info window repeats nothing while new files still appear.
-    QSet<QString> listed;
-    listed.reserve(ListBox1->Count());
+    std::unordered_set<std::string> listed;
+    listed.reserve(size_t(ListBox1->Count()));
     for (int i = 0; i < ListBox1->Count(); ++i)
         listed.insert(ListBox1->ItemText(i));
-    for (const QString &name : findTracks(trackFolder()))
+    for (const std::string &name : findTracks(trackFolder()))
         if (!listed.contains(name))
             ListBox1->Append(name);
 }
@@ -28,7 +29,7 @@ void TForm1::ListBox1Click(TObject *)
         return;
     ShowPlayingControls();
     Label1->setCaption(ListBox1->ItemText(index));
-    if (!Label1->Caption().isEmpty()) {
+    if (!Label1->Caption().empty()) {
         MediaPlayer1->FileName = trackFilePrefix() + Label1->Caption();
         MediaPlayer1->Open();
         MediaPlayer1->Play();
@@ -48,7 +49,7 @@ void TForm1::ShowPlayingControls()
 
 void TForm1::MediaPlayer1Click(TObject *, TMPBtnType Button, bool &)
 {
-    if (Button == TMPBtnType::btPlay && !Label1->Caption().isEmpty()) {
+    if (Button == TMPBtnType::btPlay && !Label1->Caption().empty()) {
         MediaPlayer1->FileName = trackFilePrefix() + Label1->Caption();
         MediaPlayer1->Open();
     }

@@ -2,7 +2,7 @@
 // The busy pointer over the program's windows from show() to the end of
 // the holder's life; shown at most once.
 
-#include <QApplication>
+#include "shell.h"
 
 class BusyPointer {
 public:
@@ -12,14 +12,14 @@ public:
     ~BusyPointer()
     {
         if (shown_)
-            QApplication::restoreOverrideCursor();
+            shell::setBusyPointer(false);
     }
     void show()
     {
         if (shown_)
             return;
         shown_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        shell::setBusyPointer(true);
     }
 
 private:

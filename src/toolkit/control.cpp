@@ -2,73 +2,127 @@
 
 #include "dispatch.h"
 
-#include <QMouseEvent>
-#include <QTextDocument>
+#include <algorithm>
+#include <utility>
 
-TControl::TControl(QWidget *parent) : QWidget(parent)
+TControl::TControl(TWinControl *parent) : parent_(parent)
 {
-    // Without tracking, no-button moves would never reach the element.
-    setMouseTracking(true);
+    if (parent_)
+        parent_->children_.push_back(this);
 }
 
-// A tooltip that looks like markup would be drawn as rich text; a hint is
-// plain text (it can hold a file name), so such a one goes as escaped HTML
-// that shows exactly its characters, spaces and all, on one line.
-static QString toolTipFor(const QString &hint)
+TControl::~TControl()
 {
-    if (!Qt::mightBeRichText(hint))
-        return hint;
-    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint.toHtmlEscaped());
+    peer_.reset();
+    if (parent_)
+        std::erase(parent_->children_, this);
 }
 
-void TControl::setHint(const QString &hint)
+TWinControl::~TWinControl()
 {
+    // Children go before their parent, the last made first.
+    while (!children_.empty())
+        delete children_.back();
+}
+
+void TControl::setVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    if (peer_)
+        peer_->visibleChanged();
+}
+
+bool TControl::Showing() const
+{
+    for (const TControl *control = this; control; control = control->Parent())
+        if (!control->Visible())
+            return false;
+    return true;
+}
+
+void TControl::setBounds(const TRect &rect)
+{
+    if (bounds_ == rect)
+        return;
+    const bool resized = bounds_.size() != rect.size();
+    bounds_ = rect;
+    if (peer_)
+        peer_->boundsChanged();
+    if (auto *container = dynamic_cast<TWinControl *>(this); resized && container)
+        container->ClientResized(rect.size());
+}
+
+void TControl::setHint(const std::string &hint)
+{
+    if (hint_ == hint)
+        return;
     hint_ = hint;
-    setToolTip(showHint_ ? toolTipFor(hint_) : QString());
+    if (peer_)
+        peer_->hintChanged();
 }
 
 void TControl::setShowHint(bool show)
 {
+    if (showHint_ == show)
+        return;
     showHint_ = show;
-    setToolTip(showHint_ ? toolTipFor(hint_) : QString());
+    if (peer_)
+        peer_->hintChanged();
 }
 
-void TControl::mouseMoveEvent(QMouseEvent *event)
+void TControl::setCursor(TCursor cursor)
 {
-    event->accept();
-    if (OnMouseMove) {
-        const QPoint at = event->position().toPoint();
-        dispatchEvent([&] { OnMouseMove(this, event->modifiers(), at.x(), at.y()); });
-    }
+    if (cursor_ == cursor)
+        return;
+    cursor_ = cursor;
+    if (peer_)
+        peer_->hintChanged();
 }
 
-void TControl::mousePressEvent(QMouseEvent *event)
+void TControl::setName(const std::string &name)
 {
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        pressed_ = true;
+    Name = name;
+    if (peer_)
+        peer_->identityChanged();
 }
 
-// The second press of a double click is no click of its own.
-void TControl::mouseDoubleClickEvent(QMouseEvent *event)
+void TControl::setAccessibleName(const std::string &name)
 {
-    event->accept();
+    accessibleName_ = name;
+    if (peer_)
+        peer_->identityChanged();
 }
 
-void TControl::mouseReleaseEvent(QMouseEvent *event)
+void TControl::MouseMove(TShiftState shift, int x, int y)
 {
-    event->accept();
-    const bool click = pressed_ && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click && OnClick)
+    if (OnMouseMove)
+        dispatchEvent([&] { OnMouseMove(this, shift, x, y); });
+}
+
+void TControl::Click()
+{
+    if (OnClick)
         dispatchEvent([&] { OnClick(this); });
+}
+
+TControl *TWinControl::FindChild(const std::string &name) const
+{
+    for (TControl *child : children_) {
+        if (child->Name == name)
+            return child;
+        if (auto *container = dynamic_cast<TWinControl *>(child))
+            if (TControl *found = container->FindChild(name))
+                return found;
+    }
+    return nullptr;
 }
 
 namespace {
 // One axis of the anchor rule: returns the new start and length.
-std::pair<int, int> anchorAxis(bool nearEdge, bool farEdge, int start, int length,
-                               int designedParent, int parentNow)
+std::pair<int, int> anchorAxis(bool nearEdge, bool farEdge, int start, int length, int designedParent,
+                               int parentNow)
 {
     const int farDistance = designedParent - (start + length);
     if (nearEdge && farEdge)
@@ -77,20 +131,21 @@ std::pair<int, int> anchorAxis(bool nearEdge, bool farEdge, int start, int lengt
         return {parentNow - farDistance - length, length};
     return {start, length};
 }
-}
+} // namespace
 
-void applyAnchors(QWidget *parent, QSize designed)
+void TWinControl::ClientResized(TSize size)
 {
-    for (QObject *child : parent->children()) {
-        auto *control = qobject_cast<TControl *>(child);
-        if (!control || control->isWindow() || control->Anchors == (akLeft | akTop))
+    if (DesignedClientSize.width <= 0 || DesignedClientSize.height <= 0)
+        return;
+    for (TControl *child : std::vector<TControl *>(children_)) {
+        if (child->Anchors == (akLeft | akTop))
             continue;
-        const QRect rect = control->DesignedRect;
-        const unsigned anchors = control->Anchors;
-        const auto [x, w] = anchorAxis(anchors & akLeft, anchors & akRight, rect.x(), rect.width(),
-                                       designed.width(), parent->width());
-        const auto [y, h] = anchorAxis(anchors & akTop, anchors & akBottom, rect.y(), rect.height(),
-                                       designed.height(), parent->height());
-        control->setGeometry(x, y, w, h);
+        const TRect &rect = child->DesignedRect;
+        const unsigned anchors = child->Anchors;
+        const auto [x, w] = anchorAxis(anchors & akLeft, anchors & akRight, rect.left, rect.width,
+                                       DesignedClientSize.width, size.width);
+        const auto [y, h] = anchorAxis(anchors & akTop, anchors & akBottom, rect.top, rect.height,
+                                       DesignedClientSize.height, size.height);
+        child->setBounds({x, y, w, h});
     }
 }

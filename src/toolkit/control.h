@@ -1,50 +1,99 @@
 #pragma once
-// The base of the window's elements. Each element takes every pointer
-// movement and click that reaches it (the topmost visible element under the
-// pointer), whether or not a handler is bound, and hands it to its handler
-// through dispatchEvent.
+// The base of the window's elements. An element keeps its own state and
+// tells its peer (peers.h) when it changes. The peer hands the pointer
+// back: every pointer movement and click that reaches an element (the
+// topmost visible one under the pointer) goes to its handler, whether or
+// not one is bound, and runs through dispatchEvent.
 
-#include <QRect>
-#include <QSize>
-#include <QWidget>
+#include "object.h"
+#include "peers.h"
+#include "types.h"
+
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-using TObject = QObject;
-using TShiftState = Qt::KeyboardModifiers;
 using TNotifyEvent = std::function<void(TObject *Sender)>;
 using TMouseMoveEvent = std::function<void(TObject *Sender, TShiftState Shift, int X, int Y)>;
 
-enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-class TControl : public QWidget {
-    Q_OBJECT
+class TControl : public TObject {
 public:
-    explicit TControl(QWidget *parent);
+    explicit TControl(TWinControl *parent);
+    ~TControl() override;
+
+    TWinControl *Parent() const { return parent_; }
 
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
 
-    QString Hint() const { return hint_; }
-    void setHint(const QString &hint);
+    bool Visible() const { return visible_; }
+    virtual void setVisible(bool visible);
+    // Visible, and so are all its parents up to the window.
+    bool Showing() const;
+
+    // Place and size within the parent's client area.
+    const TRect &BoundsRect() const { return bounds_; }
+    void setBounds(const TRect &rect);
+    void setSize(TSize size) { setBounds({bounds_.left, bounds_.top, size.width, size.height}); }
+
+    const std::string &Hint() const { return hint_; }
+    void setHint(const std::string &hint);
     bool ShowHint() const { return showHint_; }
     void setShowHint(bool show);
+    TCursor Cursor() const { return cursor_; }
+    void setCursor(TCursor cursor);
+    void setName(const std::string &name);
+    // What assistive technology calls the element.
+    const std::string &AccessibleName() const { return accessibleName_; }
+    void setAccessibleName(const std::string &name);
+
+    // Whether Tab stops on the element.
+    bool TabStop = false;
 
     // Anchors keep an element's distances to its parent's edges as designed.
     unsigned Anchors = akLeft | akTop;
-    QRect DesignedRect;
+    TRect DesignedRect;
+
+    ControlPeer *Peer() const { return peer_.get(); }
+
+    // From the peer: the pointer moved over the element, or a press and
+    // release of the left button on it made a click.
+    void MouseMove(TShiftState shift, int x, int y);
+    void Click();
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Made last in each element's constructor, when the element is whole.
+    std::unique_ptr<ControlPeer> peer_;
 
 private:
-    QString hint_;
+    TWinControl *parent_;
+    bool visible_ = true;
+    TRect bounds_;
+    std::string hint_;
     bool showHint_ = false;
-    bool pressed_ = false;
+    TCursor cursor_ = TCursor::Default;
+    std::string accessibleName_;
 };
 
-// Places the anchored children of `parent` for its current size, given the
-// client size the layout was designed for.
-void applyAnchors(QWidget *parent, QSize designedClientSize);
+// An element that holds others: a window or a panel. Its children lie in
+// creation order, the later above the earlier; when its client size
+// changes the anchored ones keep their distances to its edges.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TWinControl *parent) : TControl(parent) {}
+    ~TWinControl() override;
+
+    const std::vector<TControl *> &Controls() const { return children_; }
+    // The child of that name, at any depth; null when there is none.
+    TControl *FindChild(const std::string &name) const;
+
+    // Client size the layout was designed for; anchors are measured from it.
+    TSize DesignedClientSize;
+    // From the peer, and from setBounds: the client area now has this size.
+    void ClientResized(TSize size);
+
+private:
+    friend class TControl;
+    std::vector<TControl *> children_;
+};

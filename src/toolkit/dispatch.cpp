@@ -1,6 +1,6 @@
 #include "dispatch.h"
 
-#include <QDebug>
+#include <cstdio>
 
 namespace {
 ExceptionHandler &installedHandler()
@@ -21,5 +21,5 @@ void handleEventException(const std::exception &e)
         installedHandler()(e);
         return;
     }
-    qWarning("unhandled exception in an event handler: %s", e.what());
+    std::fprintf(stderr, "unhandled exception in an event handler: %s\n", e.what());
 }

@@ -1,26 +1,25 @@
 #pragma once
 // The program's failures are exceptions carrying a message and, for the
-// last-resort start-up handler, the address of the code that raised them.
+// last-resort start-up handler, the place of the code that raised them.
 
-#include <QString>
+#include <cstdint>
 #include <exception>
 #include <string>
 
 class Exception : public std::exception {
 public:
-    explicit Exception(const QString &message);
-    const QString &Message() const { return message_; }
+    explicit Exception(const std::string &message);
+    const std::string &Message() const { return message_; }
     // Offset of the raising code from the start of its module (0 if unknown).
-    quintptr ExceptAddr() const { return address_; }
-    QString ModuleName() const { return module_; }
+    uintptr_t ExceptAddr() const { return address_; }
+    const std::string &ModuleName() const { return module_; }
     virtual const char *ClassName() const { return "Exception"; }
-    const char *what() const noexcept override { return utf8_.c_str(); }
+    const char *what() const noexcept override { return message_.c_str(); }
 
 private:
-    QString message_;
-    std::string utf8_;
-    quintptr address_ = 0;
-    QString module_;
+    std::string message_;
+    uintptr_t address_ = 0;
+    std::string module_;
 };
 
 #define LUMETRA_EXCEPTION_CLASS(Name)                                 \
@@ -41,5 +40,11 @@ LUMETRA_EXCEPTION_CLASS(EOutOfResources)
 LUMETRA_EXCEPTION_CLASS(EInvalidGraphic)
 
 // Message of any exception, ours or a standard one.
-QString exceptionMessage(const std::exception &e);
-QString exceptionClassName(const std::exception &e);
+std::string exceptionMessage(const std::exception &e);
+std::string exceptionClassName(const std::exception &e);
+
+// The error box's text for a message: "." appended when the message is not
+// empty and its last character comes after "." in code order.
+std::string errorBoxText(const std::string &message);
+// The text of the box shown when start-up itself fails.
+std::string fatalErrorText(const std::exception &e);

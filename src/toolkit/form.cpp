@@ -1,24 +1,85 @@
 #include "form.h"
 
-TForm::TForm(QWidget *parent, Qt::WindowFlags extraFlags)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | extraFlags)
+#include <algorithm>
+
+namespace {
+std::function<void(TForm *)> &focusObserver()
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    static std::function<void(TForm *)> observer;
+    return observer;
+}
+TForm *&mainForm()
+{
+    static TForm *form = nullptr;
+    return form;
+}
+} // namespace
+
+TForm *TForm::MainForm()
+{
+    return mainForm();
 }
 
-void TForm::setClientSize(QSize size)
+void TForm::setMainForm(TForm *form)
 {
-    setFixedSize(size);
+    mainForm() = form;
+}
+
+TForm::TForm(TForm *owner) : TWinControl(nullptr), owner_(owner)
+{
+    setVisible(false);
+    peer_ = makePeer(*this);
+}
+
+TForm::~TForm()
+{
+    if (mainForm() == this)
+        mainForm() = nullptr;
+    // The elements go while the window still stands.
+    while (!Controls().empty())
+        delete Controls().back();
+}
+
+void TForm::setCaption(const std::string &caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = caption;
+    peer().captionChanged();
+}
+
+void TForm::setClientSize(TSize size)
+{
+    const TRect &now = BoundsRect();
+    setBounds({now.left, now.top, size.width, size.height});
 }
 
 void TForm::setOuterHeight(int height)
 {
-    setFixedHeight(std::max(0, height - FrameHeight()));
+    setClientSize({ClientSize().width, std::max(0, height - FrameHeight())});
 }
 
-void TForm::resizeEvent(QResizeEvent *)
+void TForm::MoveFrameTo(TPoint topLeft)
 {
-    if (DesignedClientSize.isValid())
-        applyAnchors(this, DesignedClientSize);
+    const TRect &now = BoundsRect();
+    setBounds({topLeft.x, topLeft.y, now.width, now.height});
+}
+
+void TForm::Close()
+{
+    if (OnClose)
+        OnClose();
+    else
+        Hide();
+}
+
+void TForm::FocusMovedTo(TForm *form)
+{
+    if (focusObserver())
+        focusObserver()(form);
+}
+
+void TForm::setFocusObserver(std::function<void(TForm *)> observer)
+{
+    focusObserver() = std::move(observer);
 }

@@ -1,9 +1,11 @@
 #include "gauge.h"
 
-#include <QPainter>
 #include <algorithm>
 
-TGauge::TGauge(QWidget *parent) : TControl(parent) {}
+TGauge::TGauge(TWinControl *parent) : TControl(parent)
+{
+    peer_ = makePeer(*this);
+}
 
 int32_t TGauge::PercentDone() const
 {
@@ -11,6 +13,15 @@ int32_t TGauge::PercentDone() const
     if (span == 0)
         return 0;
     return int32_t((int64_t(progress_) - min_) * 100 / span);
+}
+
+int TGauge::FillWidth() const
+{
+    // The fill edge counts the interior's width plus one, so the filled
+    // part is one column narrower than the edge.
+    const int interiorPlusOne = BoundsRect().width - 1;
+    const int edge = std::min<int>(int(int64_t(interiorPlusOne) * PercentDone() / 100), interiorPlusOne);
+    return std::max(edge - 1, 0);
 }
 
 void TGauge::setProgress(int32_t value)
@@ -51,20 +62,5 @@ void TGauge::setMaxValue(int32_t value)
 void TGauge::redraw()
 {
     ++redraws_;
-    update();
-}
-
-void TGauge::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const int w = width();
-    const int h = height();
-    painter.fillRect(0, 0, w, h, Qt::black);
-    painter.fillRect(1, 1, w - 2, h - 2, BackColor);
-    // The fill edge counts the interior's width plus one, so the sky-blue
-    // part is e - 1 columns wide.
-    const int interiorPlusOne = w - 1;
-    const int edge = std::min<int>(int(int64_t(interiorPlusOne) * PercentDone() / 100), interiorPlusOne);
-    if (edge > 0)
-        painter.fillRect(1, 1, edge - 1, h - 2, ForeColor);
+    peer_->lookChanged();
 }

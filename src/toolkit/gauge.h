@@ -1,16 +1,14 @@
 #pragma once
 // A horizontal progress bar: one-pixel black frame, white interior, filled
-// from the left. It repaints only when the percentage done changes.
+// from the left. It redraws only when the percentage done changes.
 
 #include "control.h"
 
-#include <QColor>
 #include <cstdint>
 
 class TGauge : public TControl {
-    Q_OBJECT
 public:
-    explicit TGauge(QWidget *parent);
+    explicit TGauge(TWinControl *parent);
 
     int32_t MinValue() const { return min_; }
     int32_t MaxValue() const { return max_; }
@@ -19,16 +17,15 @@ public:
     void setMaxValue(int32_t value);
     void setProgress(int32_t value);
     int32_t PercentDone() const;
+    // Width of the filled part inside the frame, for the element's width.
+    int FillWidth() const;
 
-    QColor ForeColor{166, 202, 240};
-    QColor BackColor{255, 255, 255};
+    TColor ForeColor{166, 202, 240};
+    TColor BackColor{255, 255, 255};
 
     // How many redraws have been asked for, so a caller can see that an
     // unchanged percentage draws nothing.
     int RedrawCount() const { return redraws_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 
 private:
     void redraw();

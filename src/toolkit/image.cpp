@@ -1,48 +1,39 @@
 #include "image.h"
 
-#include "picture.h"
-
-#include <QPainter>
-
-const QImage &TImage::Picture() const
+TImage::TImage(TWinControl *parent) : TControl(parent)
 {
-    if (picture_.isNull() && !skinName_.isEmpty())
-        picture_ = loadSkinPicture(skinName_);
+    peer_ = makePeer(*this);
+}
+
+const TBitmap &TImage::Picture() const
+{
+    if (picture_.empty() && !jpeg_.empty())
+        picture_ = decodeJpeg(jpeg_, jpegName_);
     return picture_;
 }
 
-void TImage::setPicture(const QImage &picture)
+void TImage::setPicture(TBitmap picture)
 {
-    skinName_.clear();
-    picture_ = picture;
-    if (AutoSize && !picture_.isNull())
-        resize(picture_.size());
-    update();
+    jpeg_ = {};
+    jpegName_.clear();
+    picture_ = std::move(picture);
+    if (AutoSize && !picture_.empty())
+        setSize({picture_.width, picture_.height});
+    peer_->lookChanged();
 }
 
-void TImage::setSkinPicture(const QString &name)
+void TImage::setJpegPicture(std::string_view jpeg, const std::string &name)
 {
-    setPicture(loadSkinPicture(name));
-    skinName_ = name;
-    if (isHidden())
-        picture_ = QImage();
+    setPicture(decodeJpeg(jpeg, name));
+    jpeg_ = jpeg;
+    jpegName_ = name;
+    if (!Visible())
+        picture_ = {};
 }
 
 void TImage::setVisible(bool visible)
 {
     TControl::setVisible(visible);
-    if (!visible && !skinName_.isEmpty())
-        picture_ = QImage();
-}
-
-void TImage::paintEvent(QPaintEvent *)
-{
-    const QImage &picture = Picture();
-    if (picture.isNull())
-        return;
-    QPainter painter(this);
-    if (Stretch)
-        painter.drawImage(rect(), picture);
-    else
-        painter.drawImage(QPoint(0, 0), picture);
+    if (!visible && !jpeg_.empty())
+        picture_ = {};
 }

@@ -3,20 +3,23 @@
 // below shows through, yet it still takes the pointer over its rectangle.
 
 #include "control.h"
+#include "picture.h"
 
-#include <QImage>
+#include <string>
+#include <string_view>
 
 class TImage : public TControl {
-    Q_OBJECT
 public:
-    explicit TImage(QWidget *parent) : TControl(parent) {}
+    explicit TImage(TWinControl *parent);
 
-    const QImage &Picture() const;
-    void setPicture(const QImage &picture);
-    // An embedded skin picture (see picture.h), decoded at once so that a
-    // damaged one is reported here. While the element is hidden its pixels
-    // are let go; they are decoded again when they are next needed.
-    void setSkinPicture(const QString &name);
+    // The decoded picture; empty when the element has none.
+    const TBitmap &Picture() const;
+    void setPicture(TBitmap picture);
+    // A picture held in the program as JPEG bytes that outlive the
+    // element, decoded at once so that a damaged one is reported here.
+    // While the element is hidden its pixels are let go; they are decoded
+    // again when they are next needed.
+    void setJpegPicture(std::string_view jpeg, const std::string &name);
     // Natural size: the element takes its picture's size.
     bool AutoSize = false;
     // Scale the picture to the element's rectangle.
@@ -24,10 +27,8 @@ public:
 
     void setVisible(bool visible) override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    mutable QImage picture_;
-    QString skinName_;
+    mutable TBitmap picture_;
+    std::string_view jpeg_;
+    std::string jpegName_;
 };

@@ -1,49 +1,39 @@
 #include "label.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-
-TLabel::TLabel(QWidget *parent) : TControl(parent) {}
-
-void TLabel::setCaption(const QString &caption)
+TLabel::TLabel(TWinControl *parent) : TControl(parent)
 {
-    if (caption == caption_)
+    peer_ = makePeer(*this);
+}
+
+void TLabel::setCaption(const std::string &caption)
+{
+    if (caption_ == caption)
         return;
     caption_ = caption;
-    adjustToText();
-    update();
+    if (AutoSize)
+        adjustToText();
+    peer_->lookChanged();
 }
 
-void TLabel::setFontColor(const QColor &color)
+void TLabel::setFontColor(TColor color)
 {
-    if (color == FontColor())
+    if (fontColor_ == color)
         return;
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, color);
-    setPalette(colours);
-    update();
+    fontColor_ = color;
+    peer_->lookChanged();
 }
 
-int TLabel::textFlags() const
+void TLabel::setFont(const TFont &font)
 {
-    return int(Alignment) | (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    if (font_ == font)
+        return;
+    font_ = font;
+    if (AutoSize)
+        adjustToText();
+    peer_->lookChanged();
 }
 
 void TLabel::adjustToText()
 {
-    if (!AutoSize)
-        return;
-    const QFontMetrics metrics(font());
-    const QRect bounds = WordWrap ? QRect(0, 0, width(), 1 << 20) : QRect(0, 0, 1 << 20, 1 << 20);
-    const QRect text = metrics.boundingRect(bounds, textFlags() & ~int(Qt::AlignVertical_Mask | Qt::AlignRight | Qt::AlignHCenter), caption_);
-    resize(WordWrap ? width() : text.width(), qMax(text.height(), metrics.height()));
-}
-
-void TLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (!Transparent)
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(FontColor());
-    painter.drawText(rect(), textFlags(), caption_);
+    setSize(peer().textExtent());
 }

@@ -4,29 +4,33 @@
 
 #include "control.h"
 
-#include <QColor>
+#include <optional>
+#include <string>
 
 class TLabel : public TControl {
-    Q_OBJECT
 public:
-    explicit TLabel(QWidget *parent);
+    explicit TLabel(TWinControl *parent);
 
-    QString Caption() const { return caption_; }
-    void setCaption(const QString &caption);
-    QColor FontColor() const { return palette().color(QPalette::WindowText); }
-    void setFontColor(const QColor &color);
+    const std::string &Caption() const { return caption_; }
+    void setCaption(const std::string &caption);
+    // The font's colour; until one is set, the system's window-text colour.
+    TColor FontColor() const { return fontColor_.value_or(TColor{0, 0, 0}); }
+    bool HasFontColor() const { return fontColor_.has_value(); }
+    void setFontColor(TColor color);
+    const TFont &Font() const { return font_; }
+    void setFont(const TFont &font);
 
-    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignTop;
+    THorzAlign Alignment = THorzAlign::Left;
+    TVertAlign Layout = TVertAlign::Top;
     bool Transparent = false;
     bool WordWrap = false;
     // Sized to its text: the top-left corner stays, the box follows the text.
     bool AutoSize = false;
     void adjustToText();
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    int textFlags() const;
-    QString caption_;
+    LabelPeer &peer() const { return static_cast<LabelPeer &>(*peer_); }
+    std::string caption_;
+    std::optional<TColor> fontColor_;
+    TFont font_;
 };

@@ -1,46 +1,42 @@
 #pragma once
 // The track list's control: a single-selection list whose click event is
-// raised by every selection change made with the mouse or the navigation
-// keys, and by its own search by typing.
+// raised by every selection change the user makes with the mouse or the
+// navigation keys, and by the platform's search by typing.
 
 #include "control.h"
 
-#include <QElapsedTimer>
-#include <QListWidget>
+#include <string>
+#include <vector>
 
-class TListBox : public QListWidget {
-    Q_OBJECT
+class TListBox : public TControl {
 public:
-    explicit TListBox(QWidget *parent);
+    explicit TListBox(TWinControl *parent);
 
-    TNotifyEvent OnClick;
     int ItemHeight() const { return itemHeight_; }
     void setItemHeight(int height);
 
-    int Count() const { return count(); }
+    int Count() const { return int(items_.size()); }
     // The selected entry, -1 when none is.
-    int ItemIndex() const;
+    int ItemIndex() const { return itemIndex_; }
+    // Selects the entry; an index outside the list selects none.
     void setItemIndex(int index);
-    void Append(const QString &text);
-    QString ItemText(int index) const;
+    void Append(const std::string &text);
+    // Empties the list; nothing is selected then.
+    void Clear();
+    const std::string &ItemText(int index) const;
     // Selects the entry and raises the click event, as the navigation keys
     // do; an index outside the list changes nothing.
     void Choose(int index);
 
-    // Typed keys more than this far apart start a new search.
-    static constexpr qint64 SearchResetMs = 500;
+    bool Focused() const { return peer().focused(); }
+    void SetFocus() { peer().setFocus(); }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // From the peer: the user changed the selection (to -1: none).
+    void SelectedByUser(int index);
 
 private:
-    void click();
-    bool searchByTyping(QKeyEvent *event);
+    ListBoxPeer &peer() const { return static_cast<ListBoxPeer &>(*peer_); }
+    std::vector<std::string> items_;
+    int itemIndex_ = -1;
     int itemHeight_ = 13;
-    QString searchText_;
-    QElapsedTimer lastTyped_;
 };

@@ -1,19 +1,6 @@
 #include "panel.h"
 
-TPanel::TPanel(QWidget *parent) : TControl(parent)
+TPanel::TPanel(TWinControl *parent) : TWinControl(parent)
 {
-    setAutoFillBackground(true);
-}
-
-void TPanel::setColor(const QColor &color)
-{
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, color);
-    setPalette(colours);
-}
-
-void TPanel::resizeEvent(QResizeEvent *)
-{
-    if (DesignedClientSize.isValid())
-        applyAnchors(this, DesignedClientSize);
+    peer_ = makePeer(*this);
 }

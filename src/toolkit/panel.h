@@ -1,16 +1,11 @@
 #pragma once
-// A child window holding other elements; keeps its anchored children in
-// place when its size changes.
+// A child window holding other elements, filled with the system's
+// button-highlight colour; keeps its anchored children in place when its
+// size changes.
 
 #include "control.h"
 
-class TPanel : public TControl {
-    Q_OBJECT
+class TPanel : public TWinControl {
 public:
-    explicit TPanel(QWidget *parent);
-    void setColor(const QColor &color);
-    QSize DesignedClientSize;
-
-protected:
-    void resizeEvent(QResizeEvent *) override;
+    explicit TPanel(TWinControl *parent);
 };

@@ -2,9 +2,11 @@
 
 #include "exceptions.h"
 
-#include <QFile>
 #include <csetjmp>
 #include <cstdio>
+#include <limits>
+#include <new>
+// jpeglib.h wants FILE and size_t declared before it.
 #include <jpeglib.h>
 
 namespace {
@@ -25,9 +27,25 @@ void onFatalError(j_common_ptr info)
 // libjpeg warnings (a few damaged bytes it can live with) are not fatal.
 void onMessage(j_common_ptr, int) {}
 
-// Decodes into `image`; false with libjpeg's complaint in
-// `errors.message`. Kept free of C++ objects with destructors, since the error path longjmps.
-bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
+// Room for the decoded rows, or null when the picture is too large to hold.
+uint32_t *allocatePixels(TBitmap &bitmap, unsigned width, unsigned height)
+{
+    constexpr unsigned long long largest = std::numeric_limits<int>::max() / 4;
+    if (width == 0 || height == 0 || (unsigned long long)width * height > largest)
+        return nullptr;
+    try {
+        bitmap.pixels.assign(size_t(width) * height, 0xFF000000u);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    bitmap.width = int(width);
+    bitmap.height = int(height);
+    return bitmap.pixels.data();
+}
+
+// Decodes into `bitmap`; false with libjpeg's complaint in `errors.message`.
+// Every C++ object it touches lives outside, since the error path longjmps.
+bool decodeInto(std::string_view data, TBitmap &bitmap, std::vector<unsigned char> &row, ErrorManager &errors)
 {
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors.pub);
@@ -38,22 +56,23 @@ bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()),
-                 static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                   QImage::Format_RGB888);
-    if (image.isNull()) {
-        errors.message[0] = '\0';
+    uint32_t *pixels = allocatePixels(bitmap, info.output_width, info.output_height);
+    if (!pixels) {
         std::snprintf(errors.message, sizeof errors.message, "зображення завелике");
         jpeg_destroy_decompress(&info);
         return false;
     }
+    row.resize(size_t(info.output_width) * 3);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
+        uint32_t *out = pixels + size_t(info.output_scanline) * info.output_width;
+        JSAMPROW in = row.data();
+        jpeg_read_scanlines(&info, &in, 1);
+        for (unsigned x = 0; x < info.output_width; ++x)
+            out[x] = 0xFF000000u | uint32_t(in[3 * x]) << 16 | uint32_t(in[3 * x + 1]) << 8 | in[3 * x + 2];
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -62,22 +81,14 @@ bool decodeInto(const QByteArray &data, QImage &image, ErrorManager &errors)
 
 } // namespace
 
-QImage decodeJpeg(const QByteArray &data, const QString &name)
+TBitmap decodeJpeg(std::string_view data, const std::string &name)
 {
-    if (data.isEmpty())
-        throw EInvalidGraphic(QStringLiteral("Зображення «%1» порожнє").arg(name));
+    if (data.empty())
+        throw EInvalidGraphic("Зображення «" + name + "» порожнє");
     ErrorManager errors{};
-    QImage image;
-    if (!decodeInto(data, image, errors))
-        throw EInvalidGraphic(QStringLiteral("Зображення «%1» не вдалося декодувати: %2")
-                                  .arg(name, QString::fromLocal8Bit(errors.message)));
-    return image;
-}
-
-QImage loadSkinPicture(const QString &name)
-{
-    QFile file(QStringLiteral(":/skin/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(QStringLiteral("Зображення «%1» відсутнє").arg(name));
-    return decodeJpeg(file.readAll(), name);
+    TBitmap bitmap;
+    std::vector<unsigned char> row;
+    if (!decodeInto(data, bitmap, row, errors))
+        throw EInvalidGraphic("Зображення «" + name + "» не вдалося декодувати: " + errors.message);
+    return bitmap;
 }

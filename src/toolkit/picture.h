@@ -1,15 +1,21 @@
 #pragma once
-// Skin pictures are baseline JPEG images embedded in the executable and
-// decoded with libjpeg when a window is made.
+// Pictures: skin pictures are baseline JPEG images held in the program and
+// decoded with libjpeg when an element needs them.
 
-#include <QByteArray>
-#include <QImage>
-#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
-// Decodes JPEG bytes into an RGB image; raises EInvalidGraphic with `name`
-// in the message when the data is not a picture libjpeg can read.
-QImage decodeJpeg(const QByteArray &data, const QString &name);
+// An RGB picture, each pixel 0xFFRRGGBB, rows top to bottom.
+struct TBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool empty() const { return width == 0 || height == 0; }
+    uint32_t pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
 
-// Loads and decodes an embedded picture (":/skin/<name>"); raises
-// EInvalidGraphic when it is missing or damaged.
-QImage loadSkinPicture(const QString &name);
+// Decodes JPEG bytes; raises EInvalidGraphic with `name` in the message
+// when the data is not a picture libjpeg can read.
+TBitmap decodeJpeg(std::string_view data, const std::string &name);

@@ -2,37 +2,54 @@
 
 #include "dispatch.h"
 
-TTimer::TTimer(QObject *parent) : QObject(parent)
+#include <algorithm>
+
+TTimer::TTimer()
 {
-    connect(&timer_, &QTimer::timeout, this, &TTimer::tick);
+    peer_ = makePeer(*this);
 }
 
-void TTimer::tick()
+TTimer::~TTimer()
 {
-    // A tick after a rest came at its phase; from there on, every interval.
-    if (timer_.interval() != interval_)
-        timer_.start(interval_);
+    peer_->cancel();
+}
+
+void TTimer::schedule(int milliseconds)
+{
+    scheduled_ = true;
+    peer_->scheduleTick(milliseconds);
+}
+
+void TTimer::Tick()
+{
+    if (!enabled_)
+        return;
+    // Every interval from the tick on; a tick after a rest came at its phase.
+    schedule(interval_);
     if (OnTimer)
         dispatchEvent([this] { OnTimer(this); });
-    if (enabled_ && MayRest && MayRest())
-        timer_.stop();
+    if (enabled_ && scheduled_ && MayRest && MayRest()) {
+        scheduled_ = false;
+        peer_->cancel();
+    }
 }
 
 void TTimer::setInterval(int milliseconds)
 {
     interval_ = milliseconds;
-    if (timer_.isActive())
-        timer_.start(interval_);
+    if (scheduled_)
+        schedule(interval_);
 }
 
 void TTimer::setEnabled(bool enabled)
 {
     enabled_ = enabled;
     if (enabled) {
-        phase_.start();
-        timer_.start(interval_);
+        phase_ = std::chrono::steady_clock::now();
+        schedule(interval_);
     } else {
-        timer_.stop();
+        scheduled_ = false;
+        peer_->cancel();
     }
 }
 
@@ -40,7 +57,8 @@ void TTimer::Wake()
 {
     if (!Resting())
         return;
-    const qint64 interval = qMax(interval_, 1);
-    const qint64 sinceTick = phase_.elapsed() % interval;
-    timer_.start(int(interval - sinceTick));
+    const auto interval = std::max<long long>(interval_, 1);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - phase_).count();
+    schedule(int(interval - elapsed % interval));
 }

@@ -6,14 +6,15 @@
 
 #include "control.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include <chrono>
 #include <functional>
+#include <memory>
 
-class TTimer : public QObject {
-    Q_OBJECT
+class TTimer : public TObject {
 public:
-    explicit TTimer(QObject *parent);
+    TTimer();
+    ~TTimer() override;
+
     TNotifyEvent OnTimer;
     // Asked after every tick: true when the ticks to come would change
     // nothing until Wake() is called.
@@ -24,18 +25,20 @@ public:
     bool Enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     // Enabled, and waiting for Wake() rather than for its next tick.
-    bool Resting() const { return enabled_ && !timer_.isActive(); }
+    bool Resting() const { return enabled_ && !scheduled_; }
 
-public slots:
     // The next tick comes when it would have come had the timer never
     // rested.
     void Wake();
 
-private:
-    void tick();
+    // From the peer: the scheduled tick is due.
+    void Tick();
 
-    QTimer timer_;
-    QElapsedTimer phase_;
+private:
+    void schedule(int milliseconds);
+    std::unique_ptr<TimerPeer> peer_;
+    std::chrono::steady_clock::time_point phase_;
     int interval_ = 1000;
     bool enabled_ = false;
+    bool scheduled_ = false;
 };

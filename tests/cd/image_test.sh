@@ -5,13 +5,16 @@
 # executable, and the player's files are compressed. Then autorun.sh, taken
 # off the image, where the disc's player cannot run: it names the glibc
 # needed, or the noexec mount, and starts an installed player instead when
-# there is one. (tst_discplayer runs the disc's player itself.)
+# there is one. (tst_discplayer runs the disc's player itself.) The Windows
+# side: windows/Lumetra.exe with its start-up sound, and autorun.inf at the
+# root naming the program, its icon and the edition for AutoPlay.
 #
-# Usage: image_test.sh SOURCE_DIR PLAYER_DIR
+# Usage: image_test.sh SOURCE_DIR PLAYER_DIR WINDOWS_EXE
 set -uo pipefail
 
 source_dir=${1:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
-player_dir=${2:?usage: image_test.sh SOURCE_DIR PLAYER_DIR}
+player_dir=${2:?usage: image_test.sh SOURCE_DIR PLAYER_DIR WINDOWS_EXE}
+windows_exe=${3:?usage: image_test.sh SOURCE_DIR PLAYER_DIR WINDOWS_EXE}
 
 log_tag=image
 # shellcheck source=tests/support/lib.sh
@@ -24,13 +27,14 @@ trap 'chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT
 export LC_ALL=C.UTF-8
 
 sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null || fail "could not make the demo tracks"
-PLAYER_DIR=$player_dir sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" || fail "make-cd.sh failed"
+PLAYER_DIR=$player_dir WINDOWS_EXE=$windows_exe sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" || fail "make-cd.sh failed"
 
-expected=(/ /Lumetra /README.txt /autorun.sh /player)
+expected=(/ /Lumetra /README.txt /autorun.inf /autorun.sh /player /windows /windows/Lumetra.exe
+  /windows/startup.wav)
 while IFS= read -r -d '' track; do
   expected+=("/Lumetra/${track##*/}")
 done < <(find "$tmp/tracks" -name '*.mp3' -print0)
-((${#expected[@]} > 5)) || fail "no demo tracks made"
+((${#expected[@]} > 9)) || fail "no demo tracks made"
 mapfile -t expected < <(printf '%s\n' "${expected[@]}" | sort)
 
 # The names in the image as read with xorriso's -read_fs MODE, one a line;
@@ -60,6 +64,15 @@ log "autorun.sh executable, player/ a folder, volume LUMETRA"
 # player is a stand-in; the disc says which glibc it needs in player/GLIBC.
 xorriso -osirrox on -indev "$tmp/cd.iso" -extract / "$tmp/disc" >/dev/null 2>&1 || fail "could not extract the image"
 chmod -R u+w "$tmp/disc"
+
+# What AutoPlay reads: UTF-16 with its byte order mark, CR LF lines.
+[[ $(head -c 2 "$tmp/disc/autorun.inf" | od -An -tx1 | tr -d ' ') == fffe ]] || fail "autorun.inf has no UTF-16 byte order mark"
+autorun=$(tail -c +3 "$tmp/disc/autorun.inf" | iconv -f UTF-16LE -t UTF-8) || fail "autorun.inf is not UTF-16"
+expected_autorun=$(printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r')
+[[ $autorun == "$expected_autorun" ]] || fail "autorun.inf reads: $autorun"
+[[ $(head -c 2 "$tmp/disc/windows/Lumetra.exe") == MZ ]] || fail "windows/Lumetra.exe is no Windows program"
+cmp -s "$tmp/disc/windows/startup.wav" "$source_dir/assets/startup.wav" || fail "windows/startup.wav is not the start-up sound"
+log "autorun.inf opens windows\\Lumetra.exe with its icon, labelled with the edition's name"
 # shellcheck disable=SC2016 # expanded by the stand-in
 printf '#!/bin/sh\necho "disc player in $(pwd -P)"\n' >"$tmp/disc/player/bin/lumetra"
 output=$(cd / && "$tmp/disc/autorun.sh" 2>&1)

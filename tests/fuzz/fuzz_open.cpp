@@ -9,6 +9,8 @@
 // fakesink that does not wait for the clock, so playing a file takes as
 // long as decoding it, and every step of an input is bounded: no sleeps.
 
+#include "gstreamer/gstdevice.h"
+#include "platform/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/exceptions.h"
 
@@ -108,8 +110,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_log_set_default_handler(logHandler, nullptr);
     new QApplication(qtArgc, qtArgv);
 
-    TMediaPlayer::setAudioSink(QStringLiteral("fakesink sync=false"));
-    TMediaPlayer::setOpenTimeoutMs(500);
+    PipelineDevice::setAudioSink(QStringLiteral("fakesink sync=false"));
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(500));
 
     harness = new Harness;
     if (!harness->folder.isValid()) {
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         std::exit(1);
     }
     harness->path = harness->folder.filePath(QStringLiteral("input.mp3"));
-    harness->player = new TMediaPlayer;
+    harness->player = new TMediaPlayer(nullptr);
     std::atexit(removeFolder);
     return 0;
 }
@@ -134,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     TMediaPlayer &player = *harness->player;
-    player.FileName = harness->path;
+    player.FileName = stdText(harness->path);
     try {
         player.Open();
     } catch (const EMCIDeviceError &) {

@@ -3,6 +3,8 @@
 // the position the player reports. A fakesink shows none of the delays a
 // PulseAudio stream can add, so these cases play into the server the test
 // command names in LUMETRA_PULSE_SERVER (skipped without one).
+#include "gstreamer/gstdevice.h"
+#include "platform/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/exceptions.h"
 #include "recording.h"
@@ -58,7 +60,7 @@ void ListenPlayerTest::initTestCase()
         QSKIP("no sound server to listen to (scripts/test.sh starts one in LUMETRA_PULSE_SERVER)");
     qputenv("PULSE_SERVER", server);
     QVERIFY2(recording.start(), qPrintable(recording.error()));
-    TMediaPlayer::setAudioSink(QStringLiteral("pulsesink"));
+    PipelineDevice::setAudioSink(QStringLiteral("pulsesink"));
 }
 
 void ListenPlayerTest::cleanupTestCase()
@@ -87,8 +89,8 @@ void ListenPlayerTest::playIsHeardAtOnce()
     QFETCH(QString, file);
     QFETCH(Before, before);
     QFETCH(double, tone);
-    TMediaPlayer player;
-    player.FileName = file;
+    TMediaPlayer player(nullptr);
+    player.FileName = stdText(file);
     player.Open();
     switch (before) {
     case Before::Opened:
@@ -144,8 +146,8 @@ void ListenPlayerTest::volumeIsHeard()
     // Each level is read over 400 ms from when the sound must have
     // followed what changed it.
     constexpr auto span = 400ms;
-    TMediaPlayer player;
-    player.FileName = audioTrack;
+    TMediaPlayer player(nullptr);
+    player.FileName = stdText(audioTrack);
     player.Open();
     const SteadyTime started = steady_clock::now();
     player.Play();
@@ -157,7 +159,7 @@ void ListenPlayerTest::volumeIsHeard()
     const SteadyTime changed = steady_clock::now();
     player.setVolume(volume);
     recording.waitUntilRecorded(changed + atOnce + span);
-    player.FileName = QStringLiteral(LUMETRA_TONE_TRACKS "/Пісня Сонця.mp3");
+    player.FileName = stdText(QStringLiteral(LUMETRA_TONE_TRACKS "/Пісня Сонця.mp3"));
     player.Open();
     const SteadyTime reopened = steady_clock::now();
     player.Play();
@@ -185,14 +187,14 @@ void ListenPlayerTest::outputFollowsTheSoundServer()
     QTemporaryDir nowhere;
     QVERIFY(nowhere.isValid());
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(nowhere.filePath(QStringLiteral("native"))));
-    TMediaPlayer::setAudioSink(QString());
+    PipelineDevice::setAudioSink(QString());
     auto restore = qScopeGuard([&] {
         qputenv("PULSE_SERVER", server);
-        TMediaPlayer::setAudioSink(QStringLiteral("pulsesink"));
+        PipelineDevice::setAudioSink(QStringLiteral("pulsesink"));
     });
 
-    TMediaPlayer player;
-    player.FileName = audioTrack;
+    TMediaPlayer player(nullptr);
+    player.FileName = stdText(audioTrack);
     player.Open();
     QCOMPARE(player.Error(), 0);
     const SteadyTime silent = steady_clock::now();
@@ -241,12 +243,12 @@ void ListenPlayerTest::longTagsPlay()
 {
     QFETCH(QString, field);
     QFETCH(int, bytes);
-    TMediaPlayer player;
-    player.FileName = QStringLiteral(LUMETRA_LONG_TAG_TRACKS "/%1-%2.mp3").arg(field).arg(bytes);
+    TMediaPlayer player(nullptr);
+    player.FileName = stdText(QStringLiteral(LUMETRA_LONG_TAG_TRACKS "/%1-%2.mp3").arg(field).arg(bytes));
     try {
         player.Open();
     } catch (const std::exception &e) {
-        QFAIL(qPrintable(QStringLiteral("Open failed: ") + exceptionMessage(e)));
+        QFAIL(qPrintable(QStringLiteral("Open failed: ") + qtText(exceptionMessage(e))));
     }
     const SteadyTime click = steady_clock::now();
     player.Play();

@@ -10,6 +10,8 @@
 // invariant of the main window broke along the way (printed).
 
 #include "app/project1.h"
+#include "qt/widgets.h"
+#include "gstreamer/gstdevice.h"
 #include "playback/mediaplayer.h"
 #include "skin/form1.h"
 #include "support/invariants.h"
@@ -60,8 +62,8 @@ bool startUpFailed()
 void script()
 {
     // Under valgrind everything runs some twenty times slower.
-    const bool ready = QTest::qWaitFor([] { return (Form1 && Form1->isActiveWindow()) || startUpFailed(); }, 120000);
-    if (!ready || !Form1 || !Form1->isActiveWindow()) {
+    const bool ready = QTest::qWaitFor([] { return (Form1 && qtWidget(Form1)->isActiveWindow()) || startUpFailed(); }, 120000);
+    if (!ready || !Form1 || !qtWidget(Form1)->isActiveWindow()) {
         if (!ready)
             std::printf("[session] the main window never became active\n");
         failures += ready ? 0 : 1;
@@ -99,7 +101,7 @@ void script()
     }
     std::printf("[session] closing the main window\n");
     std::fflush(stdout);
-    Form1->close();
+    qtWidget(Form1)->close();
 }
 
 } // namespace
@@ -122,10 +124,10 @@ int main(int argc, char **argv)
     }
     QDir::setCurrent(cd.filePath(QStringLiteral("player")));
     // Silent, in real time, on any machine.
-    TMediaPlayer::setAudioSink(QStringLiteral("fakesink sync=true"));
+    PipelineDevice::setAudioSink(QStringLiteral("fakesink sync=true"));
     // The first file loads GStreamer's plugins, which under valgrind can
     // take longer than the usual bound on opening a file.
-    TMediaPlayer::setOpenTimeoutMs(30000);
+    PipelineDevice::setOpenTimeout(std::chrono::milliseconds(30000));
 
     QTimer::singleShot(0, &script);
     const int code = Project1();

@@ -1,6 +1,7 @@
 #include "invariants.h"
 
 #include "skin/form1.h"
+#include "support/elements.h"
 #include "support/testbasics.h"
 
 #include <QApplication>
@@ -9,19 +10,19 @@
 namespace {
 
 // "Image5, Image29" or "none" for a message.
-QString shownNames(std::initializer_list<const QWidget *> elements)
+QString shownNames(std::initializer_list<const TControl *> elements)
 {
     QStringList names;
-    for (const QWidget *element : elements)
+    for (const TControl *element : elements)
         if (shown(element))
-            names << element->objectName();
+            names << QString::fromStdString(element->Name);
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
-int shownCount(std::initializer_list<const QWidget *> elements)
+int shownCount(std::initializer_list<const TControl *> elements)
 {
     int count = 0;
-    for (const QWidget *element : elements)
+    for (const TControl *element : elements)
         count += shown(element) ? 1 : 0;
     return count;
 }

@@ -1,4 +1,5 @@
 #include "programfixture.h"
+#include "gstreamer/gstdevice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,7 +10,7 @@
 
 ProgramFixture::ProgramFixture()
 {
-    TMediaPlayer::setAudioSink(QStringLiteral("fakesink sync=true"));
+    PipelineDevice::setAudioSink(QStringLiteral("fakesink sync=true"));
     QDir(root_.path()).mkpath(QStringLiteral("player"));
     QDir(root_.path()).mkpath(QStringLiteral("Lumetra"));
     previousDir_ = QDir::currentPath();
@@ -42,12 +43,12 @@ void ProgramFixture::removeTrackFolder()
 void ProgramFixture::start()
 {
     application_ = std::make_unique<TApplication>();
-    Application->Title = QStringLiteral("Lumetra");
+    Application->setTitle("Lumetra");
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
-    Form1->show();
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1))
+    Form1->Show();
+    W(Form1)->activateWindow();
+    if (!QTest::qWaitForWindowActive(W(Form1)))
         qFatal("the main window did not become active");
 }
 
@@ -55,7 +56,7 @@ QStringList listed()
 {
     QStringList names;
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        names << Form1->ListBox1->ItemText(i);
+        names << qs(Form1->ListBox1->ItemText(i));
     return names;
 }
 

@@ -5,6 +5,7 @@
 // ../Lumetra/ is <root>/Lumetra.
 
 #include "support/boxwatch.h"
+#include "support/elements.h"
 #include "support/testbasics.h"
 
 #include "app/application.h"

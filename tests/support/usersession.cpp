@@ -2,6 +2,7 @@
 
 #include "app/form2.h"
 #include "skin/form1.h"
+#include "support/elements.h"
 
 #include <QTest>
 #include <array>
@@ -44,17 +45,17 @@ UserSession::UserSession(quint32 seed) : random_(seed) {}
 
 bool UserSession::compact() const
 {
-    return Form1->Image25->isVisibleTo(Form1->Panel1);
+    return shown(Form1->Image25);
 }
 
 bool UserSession::infoOpen() const
 {
-    return Form2 && Form2->isVisible();
+    return Form2 && W(Form2)->isVisible();
 }
 
 QPoint UserSession::panelToForm(QPoint inPanel) const
 {
-    return Form1->Panel1->mapTo(Form1, inPanel);
+    return W(Form1->Panel1)->mapTo(W(Form1), inPanel);
 }
 
 // A second move to the very same point delivers nothing, so a repeated
@@ -63,7 +64,7 @@ void UserSession::moveTo(QPoint inForm1)
 {
     if (inForm1 == pointer_)
         inForm1.rx() += 1;
-    QTest::mouseMove(Form1, inForm1);
+    QTest::mouseMove(W(Form1), inForm1);
     pointer_ = inForm1;
 }
 
@@ -76,20 +77,21 @@ void UserSession::moveToPanel(QPoint inPanel)
 // there, as the user's does.
 void UserSession::clickAt(QPoint inForm1)
 {
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, inForm1);
+    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, inForm1);
     pointer_ = inForm1;
 }
 
 QString UserSession::chooseTrack(int index)
 {
-    TListBox *list = Form1->ListBox1;
+    TListBox *element = Form1->ListBox1;
+    auto *list = static_cast<QListWidget *>(W(element));
     if (index < 0 || index >= list->count())
         return QStringLiteral("choose entry %1: no such entry").arg(index);
     if (!compact()) {
         list->scrollToItem(list->item(index));
         const QRect item = list->visualItemRect(list->item(index));
-        const QPoint at = list->viewport()->mapTo(Form1, item.center());
-        if (Form1->childAt(at) == list->viewport()) {
+        const QPoint at = list->viewport()->mapTo(W(Form1), item.center());
+        if (W(Form1)->childAt(at) == list->viewport()) {
             clickAt(at);
             return QStringLiteral("click entry %1").arg(index);
         }
@@ -97,11 +99,11 @@ QString UserSession::chooseTrack(int index)
     if (!list->hasFocus())
         return QStringLiteral("choose entry %1: the list is out of view and without focus").arg(index);
     // Keys walk the selection one entry at a time, each a choice of its own.
-    if (list->ItemIndex() < 0)
+    if (element->ItemIndex() < 0)
         QTest::keyClick(list, Qt::Key_Home);
-    while (list->ItemIndex() >= 0 && list->ItemIndex() < index)
+    while (element->ItemIndex() >= 0 && element->ItemIndex() < index)
         QTest::keyClick(list, Qt::Key_Down);
-    while (list->ItemIndex() > index)
+    while (element->ItemIndex() > index)
         QTest::keyClick(list, Qt::Key_Up);
     return QStringLiteral("keys to entry %1").arg(index);
 }
@@ -111,7 +113,7 @@ QString UserSession::clickSlot(Slot slot)
     const QPoint hotZone = slotPlace(slot);
     moveToPanel(hotZone);
     moveToPanel(hotZone + QPoint(1, 0));
-    QWidget *target = Form1->childAt(pointer_);
+    QWidget *target = W(Form1)->childAt(pointer_);
     const QString name = elementName(target);
     clickAt(pointer_);
     return QStringLiteral("%1 slot: click on %2").arg(QLatin1String(slotName(slot)), name);
@@ -122,7 +124,7 @@ QString UserSession::switchMode()
     const bool wasCompact = compact();
     moveToPanel(PanelPlace::toggle);
     moveToPanel(PanelPlace::toggleLit);
-    const QString name = elementName(Form1->childAt(pointer_));
+    const QString name = elementName(W(Form1)->childAt(pointer_));
     clickAt(pointer_);
     return QStringLiteral("mode toggle from %1: click on %2")
         .arg(wasCompact ? QStringLiteral("compact") : QStringLiteral("full"), name);
@@ -134,12 +136,12 @@ QString UserSession::openInfo()
     // in a band at the top in compact mode (or not at all with a tall frame).
     for (const int y : {60, 100, 20, 10}) {
         const QPoint at(160, y);
-        QWidget *under = Form1->childAt(at);
-        if (under == Form1->Image5 || under == Form1->Image29) {
+        QWidget *under = W(Form1)->childAt(at);
+        if (under == W(Form1->Image5) || under == W(Form1->Image29)) {
             clickAt(at);
-            const bool active = QTest::qWaitFor([] { return Form2->isActiveWindow(); }, 1000);
+            const bool active = QTest::qWaitFor([] { return W(Form2)->isActiveWindow(); }, 1000);
             return QStringLiteral("click on %1: info window %2%3")
-                .arg(under->objectName(), Form2->isVisible() ? QStringLiteral("open") : QStringLiteral("NOT open"),
+                .arg(under->objectName(), W(Form2)->isVisible() ? QStringLiteral("open") : QStringLiteral("NOT open"),
                      active ? QString() : QStringLiteral(", not active"));
         }
     }
@@ -152,14 +154,14 @@ QString UserSession::closeInfo(bool byCloseBox)
         return QStringLiteral("close info window: not open");
     QString how;
     if (byCloseBox) {
-        Form2->close();
+        W(Form2)->close();
         how = QStringLiteral("close box");
     } else {
-        const QPoint onText = Form2->Label1->geometry().center();
-        QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, {}, onText);
+        const QPoint onText = W(Form2->Label1)->geometry().center();
+        QTest::mouseClick(W(Form2)->windowHandle(), Qt::LeftButton, {}, onText);
         how = QStringLiteral("click on its text");
     }
-    const bool mainActive = QTest::qWaitFor([] { return Form1->isActiveWindow(); }, 1000);
+    const bool mainActive = QTest::qWaitFor([] { return W(Form1)->isActiveWindow(); }, 1000);
     return QStringLiteral("close info window by %1: %2%3")
         .arg(how, infoOpen() ? QStringLiteral("STILL open") : QStringLiteral("closed"),
              mainActive ? QString() : QStringLiteral(", main window not active"));
@@ -168,7 +170,7 @@ QString UserSession::closeInfo(bool byCloseBox)
 QString UserSession::travel(int points)
 {
     QStringList names;
-    const QRect panel = Form1->Panel1->rect();
+    const QRect panel = W(Form1->Panel1)->rect();
     for (int i = 0; i < points; ++i) {
         const int kind = random_.bounded(10);
         if (kind < 6) {
@@ -177,10 +179,10 @@ QString UserSession::travel(int points)
             moveToPanel({random_.bounded(panel.width()), random_.bounded(panel.height())});
         } else {
             // Off the panel: over the list or display, or beside the window.
-            moveTo(random_.bounded(2) ? QPoint(random_.bounded(329), random_.bounded(Form1->height()))
+            moveTo(random_.bounded(2) ? QPoint(random_.bounded(329), random_.bounded(W(Form1)->height()))
                                       : QPoint(400 + random_.bounded(100), 30));
         }
-        names << elementName(Form1->childAt(pointer_));
+        names << elementName(W(Form1)->childAt(pointer_));
     }
     return QStringLiteral("pointer path over %1").arg(names.join(QStringLiteral(" > ")));
 }
@@ -199,7 +201,7 @@ QString UserSession::randomStep()
     if (roll < 50)
         return clickSlot(Slot(random_.bounded(4)));
     if (roll < 62)
-        return chooseTrack(random_.bounded(std::max(1, Form1->ListBox1->count())));
+        return chooseTrack(random_.bounded(std::max(1, Form1->ListBox1->Count())));
     if (roll < 70)
         return switchMode();
     if (roll < 78)

@@ -1,0 +1,21 @@
+# Writes OUTPUT: a C++ source that holds the JPEG files named in PICTURES
+# (a ;-list of paths) as byte arrays, and skinPicture() that finds one by
+# its file name.
+set(body "// Made by skin/embed_pictures.cmake from the skin pictures.\n#include \"skin/pictures.h\"\n\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(path IN LISTS PICTURES)
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char picture${index}[] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", {reinterpret_cast<const char *>(picture${index}), ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "struct Entry {\n    std::string_view name;\n    std::string_view bytes;\n};\nconst Entry pictures[] = {\n${table}};\n} // namespace\n\n")
+string(APPEND body "std::string_view skinPicture(std::string_view name)\n{\n    for (const Entry &entry : pictures)\n        if (entry.name == name)\n            return entry.bytes;\n    return {};\n}\n")
+file(WRITE ${OUTPUT}.new "${body}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

@@ -1,0 +1,16 @@
+#include "pictures.h"
+
+#include "toolkit/exceptions.h"
+
+std::string_view requireSkinPicture(const std::string &name)
+{
+    const std::string_view bytes = skinPicture(name);
+    if (bytes.empty())
+        throw EInvalidGraphic("Зображення «" + name + "» відсутнє");
+    return bytes;
+}
+
+TBitmap loadSkinPicture(const std::string &name)
+{
+    return decodeJpeg(requireSkinPicture(name), name);
+}

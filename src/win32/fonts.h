@@ -1,0 +1,10 @@
+#pragma once
+// The fonts the elements draw with, made once for each face and size.
+
+#include "toolkit/label.h"
+
+#include <windows.h>
+
+// The element's own font, or its window's when it names no face.
+TFont fontOf(const TControl &element, const TFont &own);
+HFONT fontHandle(const TFont &font);

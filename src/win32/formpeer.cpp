@@ -1,0 +1,334 @@
+// A form: a top-level tool window (caption and close box, fixed size)
+// whose client area is the form's bounds, placed by its outer corner.
+// The first form made, the main window, carries the program's one taskbar
+// entry; the others are owned by their owner form and have none.
+#include "childwindow.h"
+#include "forms.h"
+#include "surface.h"
+#include "text.h"
+#include "window.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/form.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr DWORD formStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+class FormPeerImpl;
+
+std::vector<FormPeerImpl *> &forms()
+{
+    static std::vector<FormPeerImpl *> made;
+    return made;
+}
+
+HWND windowOf(const TForm *form)
+{
+    auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
+    return holder ? holder->window() : nullptr;
+}
+
+void tabStopsOf(const TWinControl &container, std::vector<TControl *> &stops)
+{
+    for (TControl *child : container.Controls()) {
+        if (child->TabStop && dynamic_cast<FocusWindow *>(child->Peer()))
+            stops.push_back(child);
+        if (auto *inner = dynamic_cast<TWinControl *>(child))
+            tabStopsOf(*inner, stops);
+    }
+}
+
+FormPeerImpl *formOf(HWND window);
+
+class FormPeerImpl : public FormPeer, public SurfaceHolder, public Window {
+public:
+    explicit FormPeerImpl(TForm &form) : form_(form)
+    {
+        const bool main = !form.Owner();
+        // The main window stands in the taskbar although it is a tool window.
+        exStyle_ = WS_EX_TOOLWINDOW | (main ? WS_EX_APPWINDOW : 0);
+        create(exStyle_, formClassName, widen(form.Caption()).c_str(), formStyle, outerPlace(),
+               windowOf(form.Owner()));
+        surface_.emplace(form, hwnd(), COLOR_BTNFACE);
+        if (main)
+            setProgramIcon();
+        forms().push_back(this);
+    }
+
+    ~FormPeerImpl() override { std::erase(forms(), this); }
+
+    TForm &form() const { return form_; }
+    HWND window() const override { return hwnd(); }
+    Surface &surface() override { return *surface_; }
+
+    void visibleChanged() override
+    {
+        if (form_.Visible()) {
+            ShowWindow(hwnd(), SW_SHOW);
+            return;
+        }
+        const bool wasActive = GetActiveWindow() == hwnd();
+        ShowWindow(hwnd(), SW_HIDE);
+        if (wasActive)
+            activateAnotherForm();
+    }
+
+    void boundsChanged() override
+    {
+        if (followingUser_)
+            return;
+        const RECT place = outerPlace();
+        placing_ = true;
+        SetWindowPos(hwnd(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // Where the system's frame differs from what it was asked for,
+        // the client area still gets the size the form wants.
+        RECT client;
+        GetClientRect(hwnd(), &client);
+        const TSize wanted = form_.ClientSize();
+        if (client.right != wanted.width || client.bottom != wanted.height) {
+            RECT outer;
+            GetWindowRect(hwnd(), &outer);
+            SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left + wanted.width - client.right,
+                         outer.bottom - outer.top + wanted.height - client.bottom,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        }
+        placing_ = false;
+    }
+
+    void hintChanged() override {}
+    void lookChanged() override { InvalidateRect(hwnd(), nullptr, FALSE); }
+
+    int frameHeight() const override
+    {
+        RECT outer, client;
+        GetWindowRect(hwnd(), &outer);
+        GetClientRect(hwnd(), &client);
+        return (outer.bottom - outer.top) - client.bottom;
+    }
+
+    void captionChanged() override { SetWindowTextW(hwnd(), widen(form_.Caption()).c_str()); }
+
+    void setTabOrder(const std::vector<TControl *> &stops) override
+    {
+        tabOrder_ = stops;
+        hasTabOrder_ = true;
+    }
+
+    void activate() override
+    {
+        if (!IsWindowVisible(hwnd()))
+            return;
+        SetForegroundWindow(hwnd());
+        SetActiveWindow(hwnd());
+        BringWindowToTop(hwnd());
+    }
+
+    bool active() const override { return GetActiveWindow() == hwnd(); }
+
+    TRect frameRect() const override
+    {
+        RECT outer;
+        GetWindowRect(hwnd(), &outer);
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+    }
+
+    void moveFrameTo(TPoint topLeft) override
+    {
+        SetWindowPos(hwnd(), nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    bool tab(HWND from, bool backwards)
+    {
+        const std::vector<HWND> stops = focusStops();
+        if (stops.empty())
+            return false;
+        const auto at = std::find_if(stops.begin(), stops.end(),
+                                     [from](HWND stop) { return stop == from || IsChild(stop, from); });
+        size_t next;
+        if (at == stops.end())
+            next = backwards ? stops.size() - 1 : 0;
+        else if (backwards)
+            next = (size_t(at - stops.begin()) + stops.size() - 1) % stops.size();
+        else
+            next = (size_t(at - stops.begin()) + 1) % stops.size();
+        SetFocus(stops[next]);
+        return true;
+    }
+
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT result = 0;
+        if (surface_ && surface_->handle(message, wParam, lParam, result))
+            return result;
+        switch (message) {
+        case WM_CLOSE:
+            dispatchEvent([this] { form_.Close(); });
+            return 0;
+        case WM_ACTIVATE:
+            activationChanged(wParam, lParam);
+            return 0;
+        case WM_SETFOCUS:
+            // The form itself holds no focus; it passes it on when it can.
+            if (HWND stop = focusToRestore())
+                SetFocus(stop);
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            followMove();
+            break;
+        default:
+            break;
+        }
+        return Window::handle(message, wParam, lParam);
+    }
+
+private:
+    RECT outerPlace() const
+    {
+        const TRect &bounds = form_.BoundsRect();
+        RECT outer{0, 0, bounds.width, bounds.height};
+        AdjustWindowRectEx(&outer, formStyle, FALSE, exStyle_);
+        return {bounds.left, bounds.top, bounds.left + outer.right - outer.left,
+                bounds.top + outer.bottom - outer.top};
+    }
+
+    void setProgramIcon()
+    {
+        const HINSTANCE instance = programInstance();
+        if (HICON large = LoadIconW(instance, L"MAINICON"))
+            SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+        if (auto small = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), 0)))
+            SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    }
+
+    // The user dragged the window: the form's place follows, so that what
+    // keeps the place (a change of height) keeps this one.
+    void followMove()
+    {
+        if (placing_)
+            return;
+        RECT outer;
+        GetWindowRect(hwnd(), &outer);
+        const TRect &bounds = form_.BoundsRect();
+        if (outer.left == bounds.left && outer.top == bounds.top)
+            return;
+        followingUser_ = true;
+        dispatchEvent([&] { form_.setBounds({outer.left, outer.top, bounds.width, bounds.height}); });
+        followingUser_ = false;
+    }
+
+    void activationChanged(WPARAM wParam, LPARAM lParam)
+    {
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(hwnd(), focus))
+                lastFocus_ = focus;
+            // Focus going to a box of the program is told; to one of the
+            // forms, that form tells it; to another program, nobody does.
+            const auto next = reinterpret_cast<HWND>(lParam);
+            if (isProgramWindow(next) && !isFormWindow(next))
+                dispatchEvent([] { TForm::FocusMovedTo(nullptr); });
+            return;
+        }
+        // A form without focus stops holds the focus itself, so that no
+        // key goes to the window that was left.
+        if (!HIWORD(wParam)) {
+            const HWND stop = focusToRestore();
+            SetFocus(stop ? stop : hwnd());
+        }
+        dispatchEvent([this] { TForm::FocusMovedTo(&form_); });
+    }
+
+    // The element that had the focus when the form was last left, or the
+    // first focus stop.
+    HWND focusToRestore() const
+    {
+        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd(), lastFocus_) && IsWindowVisible(lastFocus_)
+            && IsWindowEnabled(lastFocus_))
+            return lastFocus_;
+        const std::vector<HWND> stops = focusStops();
+        return stops.empty() ? nullptr : stops.front();
+    }
+
+    std::vector<HWND> focusStops() const
+    {
+        std::vector<TControl *> stops = tabOrder_;
+        if (!hasTabOrder_)
+            tabStopsOf(form_, stops);
+        std::vector<HWND> windows;
+        for (TControl *stop : stops) {
+            auto *focusable = dynamic_cast<FocusWindow *>(stop->Peer());
+            const HWND window = focusable ? focusable->focusWindow() : nullptr;
+            if (window && IsWindowVisible(window) && IsWindowEnabled(window))
+                windows.push_back(window);
+        }
+        return windows;
+    }
+
+    void activateAnotherForm() const
+    {
+        // The system may have passed the activation on by itself.
+        if (isFormWindow(GetActiveWindow()) && GetActiveWindow() != hwnd())
+            return;
+        for (FormPeerImpl *other : forms()) {
+            if (other == this || !IsWindowVisible(other->hwnd()) || !IsWindowEnabled(other->hwnd()))
+                continue;
+            SetForegroundWindow(other->hwnd());
+            SetActiveWindow(other->hwnd());
+            return;
+        }
+    }
+
+    TForm &form_;
+    DWORD exStyle_ = 0;
+    std::optional<Surface> surface_;
+    std::vector<TControl *> tabOrder_;
+    bool hasTabOrder_ = false;
+    HWND lastFocus_ = nullptr;
+    bool placing_ = false;
+    bool followingUser_ = false;
+};
+
+FormPeerImpl *formOf(HWND window)
+{
+    for (FormPeerImpl *form : forms())
+        if (form->hwnd() == window)
+            return form;
+    return nullptr;
+}
+
+} // namespace
+
+bool isFormWindow(HWND window)
+{
+    return window && formOf(window);
+}
+
+HWND mainFormWindow()
+{
+    for (FormPeerImpl *form : forms())
+        if (!form->form().Owner())
+            return form->hwnd();
+    return nullptr;
+}
+
+bool handleTabKey(const MSG &message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0
+        || GetKeyState(VK_MENU) < 0)
+        return false;
+    FormPeerImpl *form = formOf(GetAncestor(message.hwnd, GA_ROOT));
+    return form && form->tab(message.hwnd, GetKeyState(VK_SHIFT) < 0);
+}
+
+std::unique_ptr<FormPeer> makePeer(TForm &form)
+{
+    return std::make_unique<FormPeerImpl>(form);
+}

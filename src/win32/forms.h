@@ -1,0 +1,12 @@
+#pragma once
+// The program's forms, as the shell needs them.
+
+#include <windows.h>
+
+// One of the program's forms.
+bool isFormWindow(HWND window);
+// The main window: the first form made, while it stands; null otherwise.
+HWND mainFormWindow();
+// Tab and Shift+Tab move the focus between a form's focus stops; true when
+// the message was such a key and has been handled.
+bool handleTabKey(const MSG &message);

@@ -1,0 +1,138 @@
+// The track list: the system's list box. Its selection-change notice and
+// its search by typing go to the element as selections made by the user.
+#include "childwindow.h"
+#include "fonts.h"
+#include "surface.h"
+#include "text.h"
+#include "window.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/exceptions.h"
+#include "toolkit/listbox.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// Typed characters further apart than this start a new search.
+constexpr DWORD searchPauseMs = 500;
+
+class ListBoxPeerImpl : public ListBoxPeer, public CommandTarget, public FocusWindow {
+public:
+    explicit ListBoxPeerImpl(TListBox &list) : list_(list)
+    {
+        window_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
+                                  WS_CHILD | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS | LBS_NOTIFY
+                                      | LBS_NOINTEGRALHEIGHT | (list.Visible() ? WS_VISIBLE : 0),
+                                  0, 0, 0, 0, parentWindowOf(list), nullptr, programInstance(), nullptr);
+        placeChildWindow(window_, list_);
+        raiseAboveSiblings(window_);
+        SetWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+        CommandTarget::attach(window_, this);
+        applyLook();
+    }
+
+    ~ListBoxPeerImpl() override
+    {
+        CommandTarget::attach(window_, nullptr);
+        RemoveWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0);
+        DestroyWindow(window_);
+    }
+
+    HWND focusWindow() const override { return window_; }
+
+    void visibleChanged() override { showChildWindow(window_, list_); }
+    void boundsChanged() override { placeChildWindow(window_, list_); }
+    void hintChanged() override {}
+    void lookChanged() override { applyLook(); }
+
+    void itemAppended() override
+    {
+        const std::wstring text = widen(list_.ItemText(list_.Count() - 1));
+        const LRESULT added = SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (added == LB_ERR || added == LB_ERRSPACE)
+            throw EOutOfResources("Unable to insert a line");
+    }
+
+    void itemsCleared() override { SendMessageW(window_, LB_RESETCONTENT, 0, 0); }
+
+    // Assistive technology reads a window's text as its name.
+    void identityChanged() override { SetWindowTextW(window_, widen(list_.AccessibleName()).c_str()); }
+
+    void itemIndexChanged() override { SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0); }
+    void setFocus() override { SetFocus(window_); }
+    bool focused() const override { return GetFocus() == window_; }
+
+    void command(WORD code) override
+    {
+        if (code != LBN_SELCHANGE)
+            return;
+        const int index = int(SendMessageW(window_, LB_GETCURSEL, 0, 0));
+        dispatchEvent([&] { list_.SelectedByUser(index); });
+    }
+
+private:
+    void applyLook()
+    {
+        // The font first: setting it resets the item height.
+        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle(fontOf(list_, TFont{}))), FALSE);
+        SendMessageW(window_, LB_SETITEMHEIGHT, 0, MAKELPARAM(list_.ItemHeight(), 0));
+        InvalidateRect(window_, nullptr, TRUE);
+    }
+
+    // The typed characters gather into a search text; every key chooses
+    // the first entry that begins with it (the first entry of all when
+    // the text is empty), and tells the element so even when that entry
+    // was chosen already.
+    void typed(wchar_t character)
+    {
+        const DWORD now = DWORD(GetMessageTime());
+        if (!typedBefore_ || now - lastTyped_ >= searchPauseMs)
+            search_.clear();
+        typedBefore_ = true;
+        lastTyped_ = now;
+        if (character != VK_BACK)
+            search_ += character;
+        else if (!search_.empty()) {
+            search_.pop_back();
+            if (!search_.empty() && IS_HIGH_SURROGATE(search_.back()))
+                search_.pop_back();
+        }
+        int found = 0;
+        if (!search_.empty()) {
+            found = int(SendMessageW(window_, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(search_.c_str())));
+            if (found == LB_ERR)
+                return;
+        }
+        SendMessageW(window_, LB_SETCURSEL, WPARAM(found), 0);
+        dispatchEvent([&] { list_.SelectedByUser(found); });
+    }
+
+    static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR data)
+    {
+        auto *self = reinterpret_cast<ListBoxPeerImpl *>(data);
+        const auto character = wchar_t(wParam);
+        if (message != WM_CHAR || (character != VK_BACK && (character < L' ' || character == 0x7F)))
+            return DefSubclassProc(window, message, wParam, lParam);
+        // Nothing of ours may cross into the system's list box.
+        try {
+            self->typed(character);
+        } catch (const std::exception &e) {
+            handleEventException(e);
+        }
+        return 0;
+    }
+
+    TListBox &list_;
+    HWND window_ = nullptr;
+    std::wstring search_;
+    DWORD lastTyped_ = 0;
+    bool typedBefore_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ListBoxPeer> makePeer(TListBox &list)
+{
+    return std::make_unique<ListBoxPeerImpl>(list);
+}

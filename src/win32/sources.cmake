@@ -1,0 +1,19 @@
+# The Windows toolkit and application shell, relative to src/win32.
+set(LUMETRA_WIN32_SOURCES
+  childwindow.cpp
+  codeplace.cpp
+  drawnpeers.cpp
+  foldersearch.cpp
+  fonts.cpp
+  formpeer.cpp
+  listboxpeer.cpp
+  main.cpp
+  panelpeer.cpp
+  playerbarpeer.cpp
+  shell.cpp
+  startupsound.cpp
+  surface.cpp
+  text.cpp
+  timerpeer.cpp
+  window.cpp
+)
