@@ -105,7 +105,16 @@ void ProgramOnDisplay::setEnvironment(const QString &name, const std::optional<Q
     environment_.emplace_back(name, value);
 }
 
-void ProgramOnDisplay::start(const QString &executable, const QString &workingDir, const QString &runtimeDir)
+void ProgramOnDisplay::start(const QString &executable, const QString &workingDir, const QString &runtimeDir,
+                             const QStringList &arguments)
+{
+    launch(executable, workingDir, runtimeDir, arguments);
+    if (!QTest::currentTestFailed())
+        waitForMainWindow();
+}
+
+void ProgramOnDisplay::launch(const QString &executable, const QString &workingDir, const QString &runtimeDir,
+                              const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -118,10 +127,21 @@ void ProgramOnDisplay::start(const QString &executable, const QString &workingDi
     }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(workingDir);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errorFile_.isEmpty()) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardErrorFile(QString());
+    } else {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setStandardErrorFile(errorFile_, QIODevice::Append);
+    }
     launched_ = std::chrono::steady_clock::now();
-    process_.start(executable, {});
+    mainWindow_.clear();
+    process_.start(executable, arguments);
     QVERIFY(process_.waitForStarted());
+}
+
+void ProgramOnDisplay::waitForMainWindow()
+{
     // The window is seen by the look that found it, and dated when that
     // look returned: a further look, as QTRY_VERIFY takes after its loop,
     // would add its own time on a loaded machine.

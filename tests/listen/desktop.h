@@ -64,9 +64,20 @@ public:
     // A variable of the program's environment for the next start(), over
     // the test's own: set to `value`, or removed when there is none.
     void setEnvironment(const QString &name, const std::optional<QString> &value);
+    // Where its error output goes from the next start(): appended to this
+    // file, or to the test's own error output while it is empty (the default).
+    void setErrorFile(const QString &path) { errorFile_ = path; }
     // Starts it and waits until its main window is active; a failure is the
-    // current test's (QTest::currentTestFailed()).
-    void start(const QString &executable, const QString &workingDir, const QString &runtimeDir);
+    // current test's (QTest::currentTestFailed()). `arguments` follow the
+    // executable (a loader such as wine takes the program as its first).
+    void start(const QString &executable, const QString &workingDir, const QString &runtimeDir,
+               const QStringList &arguments = {});
+    // Only starts it, for a program that may show a box instead of its
+    // main window; a failure is the current test's.
+    void launch(const QString &executable, const QString &workingDir, const QString &runtimeDir,
+                const QStringList &arguments = {});
+    // Waits until the main window of the launched program is active.
+    void waitForMainWindow();
     void stop();
     // Waits up to `timeout` for the program to end by itself; its exit
     // code, or none when it is still running or did not exit normally.
@@ -95,6 +106,7 @@ public:
 private:
     QProcess process_;
     std::vector<std::pair<QString, std::optional<QString>>> environment_;
+    QString errorFile_;
     QString mainWindow_;
     std::chrono::steady_clock::time_point launched_;
     std::chrono::steady_clock::time_point windowSeen_;

@@ -351,3 +351,39 @@ QMap<QString, QString> streamProperties(qint64 pid)
     }
     return properties;
 }
+
+void SoundRecording::expectResumed(SteadyTime silencedAt, SteadyTime from, double firstHz, double stepHz,
+                                   std::chrono::milliseconds within) const
+{
+    using namespace std::chrono_literals;
+    // The last 160 ms of one tone: where the sound was cut, or a second
+    // gave way to the next, the two spans disagree.
+    double before = 0;
+    for (SteadyTime at = silencedAt + atOnce; at > silencedAt - 2s && before == 0; at -= 5ms) {
+        const double first = frequencyAt(at - 160ms, 60ms);
+        const double last = frequencyAt(at - 100ms, 100ms);
+        if (first > 0 && std::abs(first - last) < 30)
+            before = last;
+    }
+    QVERIFY2(before > 0, "nothing sounded before the silence");
+    const int second = int(std::lround((before - firstHz) / stepHz));
+    const SteadyTime until = from + within + lateBy;
+    std::optional<SteadyTime> heard = waitForTone(from, firstHz + second * stepHz, until);
+    const std::optional<SteadyTime> next = waitForTone(from, firstHz + (second + 1) * stepHz, until);
+    int heardSecond = second;
+    if (!heard || (next && *next < *heard - 150ms)) {
+        heard = next;
+        heardSecond = second + 1;
+    }
+    QVERIFY2(heard, qPrintable(QStringLiteral("neither second %1 nor %2, where it halted, heard; %3 Hz sounded %4 s "
+                                              "after the action")
+                                   .arg(second)
+                                   .arg(second + 1)
+                                   .arg(frequencyAt(from + within / 2))
+                                   .arg(std::chrono::duration<double>(within / 2).count(), 0, 'f', 2)));
+    const double after = std::chrono::duration<double>(*heard - from).count();
+    qInfo("halted in second %d, went on in second %d %.3f s after the action", second, heardSecond, after);
+    QVERIFY2(heardSecond >= 1, "went on in the first second, as a play from the start would: the halt came too "
+                               "early to tell them apart");
+    QVERIFY2(*heard - from <= within, qPrintable(QStringLiteral("went on only %1 s after the action").arg(after)));
+}

@@ -88,6 +88,13 @@ public:
     // Returns when it began.
     std::optional<SteadyTime> expectTone(SteadyTime from, double hz, const QString &what,
                                          std::chrono::milliseconds within = atOnce) const;
+    // Fails the current test unless the tone that sounded last before
+    // `silencedAt`, in a track whose second n sounds at firstHz + n * stepHz,
+    // goes on within `within` of `from`: or the next second's, where less of
+    // that second was left than a tone takes to be recognised. A track that
+    // starts again from its beginning fails it too.
+    void expectResumed(SteadyTime silencedAt, SteadyTime from, double firstHz, double stepHz,
+                       std::chrono::milliseconds within = atOnce) const;
     // Fails the current test when anything sounds from `atOnce` after
     // `from` until `until`, with `what` (what stopped the sound) in the
     // failure; waits until that much has been recorded.

@@ -234,42 +234,10 @@ void ListenTest::expectTone(int track, int second)
 }
 
 // The tone that sounded last before the pause took effect (track 1: 300 Hz
-// and 100 Hz more each second) goes on at once after the last click; or the
-// next second's, where less of that second was left than a tone takes to be
-// recognised.
+// and 100 Hz more each second) goes on at once after the last click.
 void ListenTest::expectResumed()
 {
-    // The last 160 ms of one tone: where the sound was cut, or a second
-    // gave way to the next, the two spans disagree.
-    double before = 0;
-    for (SteadyTime at = pausedAt + atOnce; at > pausedAt - 2s && before == 0; at -= 5ms) {
-        const double first = recording.frequencyAt(at - 160ms, 60ms);
-        const double last = recording.frequencyAt(at - 100ms, 100ms);
-        if (first > 0 && std::abs(first - last) < 30)
-            before = last;
-    }
-    QVERIFY2(before > 0, "nothing sounded before the pause");
-    const int second = int(std::lround((before - 300) / 100));
-    const SteadyTime until = lastClick + atOnce + lateBy;
-    std::optional<SteadyTime> heard = recording.waitForTone(lastClick, toneOf(1, second), until);
-    const std::optional<SteadyTime> next = recording.waitForTone(lastClick, toneOf(1, second + 1), until);
-    int heardSecond = second;
-    if (!heard || (next && *next < *heard - 150ms)) {
-        heard = next;
-        heardSecond = second + 1;
-    }
-    QVERIFY2(heard, qPrintable(QStringLiteral("neither second %1 nor %2 of track 1, where it was paused, heard; %3 Hz "
-                                              "sounded %4 s after the click")
-                                   .arg(second)
-                                   .arg(second + 1)
-                                   .arg(recording.frequencyAt(lastClick + atOnce / 2))
-                                   .arg(secondsOf(atOnce / 2), 0, 'f', 2)));
-    qInfo("paused in second %d, went on in second %d %.3f s after the click", second, heardSecond,
-          secondsOf(*heard - lastClick));
-    QVERIFY2(heardSecond >= 1, "went on in the first second, as a Play from the start would: the pause came too "
-                               "early to tell them apart");
-    QVERIFY2(*heard - lastClick <= atOnce,
-             qPrintable(QStringLiteral("went on only %1 s after the click").arg(secondsOf(*heard - lastClick))));
+    recording.expectResumed(pausedAt, lastClick, toneOf(1, 0), toneOf(1, 1) - toneOf(1, 0));
 }
 
 // From now, the sound ends at once and stays off for `span`.
