@@ -577,7 +577,12 @@ void WineTest::expectStartupSound(StartupSound sound)
     const auto late = *onset - seen;
     qInfo("start-up sound heard %+.3f s after the window was seen active", secondsOf(late));
     QVERIFY2(late <= wineAtOnce + windowPoll, qPrintable(QStringLiteral("start-up sound %1 s late").arg(secondsOf(late))));
-    const std::optional<SteadyTime> systemTone = recording.firstToneAfter(*onset, systemSoundTone, *onset + 1s);
+    // The system's sound is one steady tone, still there half a second on;
+    // the disc's chime only passes near it while its bells fade into its
+    // chord.
+    std::optional<SteadyTime> systemTone = recording.firstToneAfter(*onset, systemSoundTone, *onset + 1s);
+    if (systemTone && std::abs(recording.frequencyAt(*systemTone + 500ms, 100ms) - systemSoundTone) >= 30)
+        systemTone.reset();
     if (sound == StartupSound::System) {
         QVERIFY2(systemTone && *systemTone - *onset < 100ms,
                  qPrintable(QStringLiteral("the start-up sound is not the system's (%1 Hz): %2 Hz")
