@@ -267,6 +267,7 @@ class WineTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
 
     void session_data();
@@ -352,17 +353,6 @@ void WineTest::initTestCase()
     if (QTest::currentTestFailed())
         return;
 
-    // The prefix's server stays up for the whole test, with Wine's services
-    // started once: each start of the program then takes about a second.
-    QElapsedTimer phase;
-    phase.start();
-    QCOMPARE(QProcess::execute(wineServer, {"-p"}), 0);
-    QProcess boot;
-    boot.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    boot.start(wine, {"wineboot"});
-    QVERIFY(boot.waitForFinished(60000));
-    qInfo("prefix: Wine's server and services up in %.1f s", phase.elapsed() / 1000.0);
-
     // Names that are not ASCII reach Wine through a UTF-8 locale; the texts
     // of the boxes come with Wine's trace of them.
     program.setEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -423,10 +413,29 @@ void WineTest::cleanupTestCase()
     recording.stop();
 }
 
-// Each row leaves the disc and the prefix as it found them.
+// Each row has a server of the prefix's of its own, with Wine's services
+// started before the program: each start of the program then takes about a
+// second, and nothing that one row did to the prefix is still held by
+// Wine's processes when the next row starts.
+void WineTest::init()
+{
+    QElapsedTimer phase;
+    phase.start();
+    QCOMPARE(QProcess::execute(wineServer, {"-p"}), 0);
+    QProcess boot;
+    boot.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    boot.start(QStringLiteral("wine"), {"wineboot"});
+    QVERIFY(boot.waitForFinished(60000));
+    qInfo("prefix: Wine's server and services up in %.1f s", phase.elapsed() / 1000.0);
+}
+
+// Each row leaves the disc and the prefix as it found them, and ends every
+// process of the prefix's.
 void WineTest::cleanup()
 {
     program.stop();
+    QProcess::execute(wineServer, {"-k"});
+    QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
     const QString startupSound = path(QStringLiteral("cd/player/startup.wav"));
     if (QFile::exists(startupSound + QStringLiteral(".away")))
@@ -521,8 +530,11 @@ void WineTest::startWine(StartupSound sound)
     qInfo("start-up: window seen %.2f s after wine started", secondsOf(program.windowSeen() - program.launched()));
     QCOMPARE(windowName(program.mainWindow()), caption);
     QCOMPARE(windowsOf(program.pid()), QStringList{program.mainWindow()});
+    // The window manager maps the window in its frame before it moves the
+    // frame to the window's place: a look in between reads the screen's
+    // corner for a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).topLeft(), designedCorner, 3000);
     outer = screenRect(program.mainWindow());
-    QCOMPARE(outer.topLeft(), designedCorner);
     findClientArea();
     if (QTest::currentTestFailed())
         return;
