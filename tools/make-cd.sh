@@ -74,11 +74,25 @@ cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
 printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r\n' |
     iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$stage/autorun.inf"
 
+# The files a start reads (player/STARTSET, in the order it reads them) lie
+# at the start of the image, one after another in that order, so that
+# autorun.sh can read them in one sweep: the higher a file's weight, the
+# nearer the start it lies.
+set --
+if [ -f "$stage/player/STARTSET" ]; then
+    weight=$(wc -l <"$stage/player/STARTSET")
+    while IFS= read -r file; do
+        [ -e "$stage/player/$file" ] || continue
+        set -- "$@" --sort-weight "$weight" "/player/$file"
+        weight=$((weight - 1))
+    done <"$stage/player/STARTSET"
+fi
+
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
 # The player's files are compressed, each in blocks that are read as
 # needed: a drive reads less at start-up.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
-    -V "$label" -o "$out" "$stage" -- \
+    -V "$label" "$@" -o "$out" "$stage" -- \
     -set_filter_r --zisofs /player -- >&2
 echo "$out: $found tracks, volume $label"

@@ -254,6 +254,58 @@ log "all ${#GST_PLUGINS[@]} GStreamer plugins load from the folder"
 grep -qx 'lib/gstreamer-1.0/libgstpulseaudio.so' < <(strings "$out/lib/gstreamer-registry.bin") \
   || fail "the plugin registry does not name the plugins relative to the folder"
 chmod 0644 "$out/lib/gstreamer-registry.bin"
+# --- the start set ---------------------------------------------------------------
+
+# The files a start reads, in the order it first reads them: the program
+# and its libraries in the dynamic loader's order, the X11 platform plugin
+# and what it adds, the fonts, then the media stack's registry, the plugins
+# that open the start-up sound, and the sound. tools/make-cd.sh lays them
+# out on the disc in this order, one after another, and autorun.sh reads
+# them in one sweep before the player starts: a drive then reads them at
+# its full rate, where the loader's page faults would have it seek from
+# library to library some hundreds of times. ICU's data is left out: a
+# start reads a few of its 31 MB, which the sweep would read in full.
+readonly START_GST_PLUGINS=(coreelements playback typefindfunctions wavparse audioconvert audioresample volume pulseaudio)
+readonly START_LEFT_OUT='^lib/libicudata\.'
+startset=$out/STARTSET
+declare -A listed=()
+physical=$(realpath "$out")
+list() {
+  local relative=${1#"$physical"/}
+  [[ -f $out/$relative && -z ${listed[$relative]:-} ]] || return 0
+  [[ $relative =~ $START_LEFT_OUT ]] && return 0
+  listed[$relative]=1
+  printf '%s\n' "$relative" >>"$startset"
+}
+# A file, then the libraries the loader maps for it that are not listed yet.
+list_with_libraries() {
+  list "$1"
+  while read -r _ path; do
+    list "$(realpath -m "$path")"
+  done < <(resolve "$1")
+}
+# The floor and this list, which autorun.sh reads first; the floor is
+# written last (below).
+printf 'GLIBC\nSTARTSET\n' >"$startset"
+listed[GLIBC]=1
+listed[STARTSET]=1
+list "$out/bin/qt.conf"
+list_with_libraries "$out/bin/lumetra"
+list "$out/etc/fonts/fonts.conf"
+for font in "${FONTS[@]}"; do list "$out/share/fonts/$font"; done
+list_with_libraries "$out/plugins/platforms/libqxcb.so"
+for name in "${DLOPENED[@]}"; do list_with_libraries "$out/lib/$name"; done
+# Qt reads the description of every platform plugin, and maps only the one it takes.
+list "$out/plugins/platforms/libqwayland-generic.so"
+list_with_libraries "$out/plugins/imageformats/libqico.so"
+list_with_libraries "$out/plugins/platforminputcontexts/libcomposeplatforminputcontextplugin.so"
+list "$out/lib/gstreamer-registry.bin"
+for plugin in "${START_GST_PLUGINS[@]}"; do
+  list_with_libraries "$out/lib/gstreamer-1.0/libgst$plugin.so"
+done
+list "$out/share/lumetra/startup.wav"
+log "the start set: ${#listed[@]} files, $(cd "$out" && xargs du -ch <STARTSET | tail -n1 | cut -f1)"
+
 # Written last: the build takes the folder as made only when this is there.
 echo "$GLIBC_FLOOR" >"$out/GLIBC"
 log "$out: $(du -sh "$out" | cut -f1)"

@@ -57,6 +57,30 @@ grep -qx -- "-r.xr.xr.x '/player/bin/lumetra'" <<<"$modes" || fail "the player i
 grep -qx -- "-r.xr.xr.x '/player/libexec/gst-plugin-scanner'" <<<"$modes" || fail "the plugin scanner is not executable"
 streams=$(xorriso -indev "$tmp/cd.iso" -find /player/lib -exec show_stream 2>/dev/null)
 grep -q "'/player/lib/libQt6Core.so.6' < --zisofs-decode" <<<"$streams" || fail "the player's libraries are not compressed"
+# The files a start reads (player/STARTSET) lie first in the image's data,
+# one right after another in the list's order, so that one sweep reads them.
+# Sets set_start and set_end to the blocks where they begin and end.
+start_set_extent() {
+  local image=$1 folder=$2 start blocks path file listed=0
+  local -A extent=()
+  while read -r start blocks path; do
+    extent[$path]="$start $blocks"
+  done < <(xorriso -indev "$image" -find / -type f -exec report_lba 2>/dev/null |
+    sed -n "s/^File data lba: *[0-9]* *, *\([0-9]*\) *, *\([0-9]*\) *,.*, '\(.*\)'\$/\1 \2 \3/p")
+  ((${#extent[@]} > 100)) || fail "xorriso reported the places of ${#extent[@]} files"
+  set_start=$(printf '%s\n' "${extent[@]}" | sort -n | head -n1 | cut -d' ' -f1)
+  set_end=$set_start
+  while IFS= read -r file; do
+    [[ -n ${extent[/player/$file]:-} ]] || fail "STARTSET names $file, which the disc lacks"
+    read -r start blocks <<<"${extent[/player/$file]}"
+    ((start == set_end)) || fail "/player/$file lies at block $start, not right after the file before it in STARTSET (block $set_end)"
+    set_end=$((start + blocks))
+    listed=$((listed + 1))
+  done <"$folder/STARTSET"
+  ((listed > 50)) || fail "STARTSET lists $listed files"
+  log "the start set: $listed files, first on the disc in the order they are read ($(((set_end - set_start) * 2048 / 1000000)) MB)"
+}
+start_set_extent "$tmp/cd.iso" "$player_dir"
 xorriso -indev "$tmp/cd.iso" -pvd_info 2>/dev/null | grep -q '^Volume Id *: LUMETRA$' || fail "volume is not named LUMETRA"
 log "autorun.sh executable, player/ a folder, volume LUMETRA"
 
@@ -99,6 +123,45 @@ output=$(cd / && PATH=$tmp/path "$tmp/disc/autorun.sh" 2>&1)
 log "too old a glibc: autorun.sh starts the installed player in player/ instead"
 rm "$tmp/path/lumetra"
 echo 2.36 >"$tmp/disc/player/GLIBC"
+
+# From a mounted disc, autorun.sh reads the start set before the player
+# starts: the image is served by the test drive (tests/support/discfs.py),
+# which logs what is read of it, and mounted with fuseiso, as a desktop's
+# FUSE mounts it; the player is a stand-in again.
+if [[ $(id -u) -eq 0 && -e /dev/fuse ]] && command -v fuseiso >/dev/null && /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+  sweep=$tmp/sweep
+  mkdir -p "$sweep/backing" "$sweep/drive" "$sweep/disc"
+  cp -R "$player_dir" "$sweep/player"
+  # shellcheck disable=SC2016 # expanded by the stand-in
+  printf '#!/bin/sh\necho "disc player in $(pwd -P)"\n' >"$sweep/player/bin/lumetra"
+  PLAYER_DIR=$sweep/player WINDOWS_EXE=$windows_exe sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$sweep/backing/cd.iso" >/dev/null 2>&1 \
+    || fail "make-cd.sh failed with the stand-in player"
+  start_set_extent "$sweep/backing/cd.iso" "$sweep/player"
+  printf '{"cd.iso": {"log": "%s"}}' "$sweep/reads" >"$sweep/backing/.rules"
+  /usr/bin/python3 "$source_dir/tests/support/discfs.py" --cached "$sweep/backing" "$sweep/drive" 2>/dev/null &
+  discfs_pid=$!
+  wait_until 10 test -f "$sweep/drive/cd.iso" || fail "the test drive did not come up"
+  fuseiso -n "$sweep/drive/cd.iso" "$sweep/disc" || fail "fuseiso could not mount the image"
+  : >"$sweep/reads"
+  output=$(cd / && "$sweep/disc/autorun.sh" 2>&1)
+  fusermount -u "$sweep/disc"
+  kill "$discfs_pid"
+  wait "$discfs_pid" 2>/dev/null
+  [[ $output == "disc player in $(realpath "$sweep/disc")/player" ]] || fail "autorun.sh on the mounted disc said \"$output\""
+  # The bytes of the start set's extent that were read, the overlaps of the
+  # reads counted once.
+  read -r covered reads <<<"$(awk -v from=$((set_start * 2048)) -v to=$((set_end * 2048)) '
+    { start = $1; end = $1 + $2; if (start < from) start = from; if (end > to) end = to
+      if (end > start) print start, end }' "$sweep/reads" | sort -n |
+    awk '{ if ($1 > reach) { sum += reach - begin; begin = $1 } if ($2 > reach) reach = $2; n++ }
+         END { sum += reach - begin; print sum, n }')"
+  total=$(((set_end - set_start) * 2048))
+  ((covered * 100 >= total * 95)) \
+    || fail "autorun.sh read $covered bytes of the start set's $total before the player started"
+  log "from a mounted disc: autorun.sh read $((covered * 100 / total))% of the start set ($reads reads) before the player started"
+else
+  log "no sweep case: the test drive needs root, /dev/fuse, fuseiso and fusepy"
+fi
 
 # A disc mounted noexec, run as "sh autorun.sh": a mount of our own, where
 # this machine lets us make one.

@@ -50,11 +50,12 @@ older() {
     [ "$major" -lt "$floor_major" ] || { [ "$major" -eq "$floor_major" ] && [ "$minor" -lt "$floor_minor" ]; }
 }
 
-# The options of the mount that holds the folder $1 (a physical path), as
-# /proc/self/mountinfo gives them; its mount points escape blanks, tabs,
-# newlines and backslashes in octal.
-mount_options() {
-    awk -v path="$1" '
+# The options (field 6) or the file system type (field "type") of the
+# mount that holds the folder $1 (a physical path), as /proc/self/mountinfo
+# gives them; its mount points escape blanks, tabs, newlines and
+# backslashes in octal, and the type follows the optional fields' "-".
+mount_field() {
+    awk -v path="$1" -v field="$2" '
         function unescape(s) {
             gsub(/\\040/, " ", s); gsub(/\\011/, "\t", s); gsub(/\\012/, "\n", s); gsub(/\\134/, "\\", s)
             return s
@@ -62,10 +63,15 @@ mount_options() {
         {
             point = unescape($5)
             if ((point == "/" || path == point || index(path, point "/") == 1) && length(point) >= longest) {
-                longest = length(point); options = $6
+                longest = length(point)
+                if (field == "type") {
+                    for (i = 7; i < NF; i++) if ($i == "-") { value = $(i + 1); break }
+                } else {
+                    value = $field
+                }
             }
         }
-        END { print options }' /proc/self/mountinfo 2>/dev/null
+        END { print value }' /proc/self/mountinfo 2>/dev/null
 }
 
 # Whether the folder $1 can be written, made if missing.
@@ -103,7 +109,7 @@ fi
 # A file that cannot be executed on the disc: a disc mounted noexec, or
 # one without the player.
 if [ ! -x "$player/bin/lumetra" ]; then
-    case ,$(mount_options "$player"), in
+    case ,$(mount_field "$player" 6), in
         *,noexec,*)
             installed_or "Диск змонтовано з параметром noexec, тому програвач Lumetra з нього не запускається. Змонтуйте диск наново без noexec (наприклад, «udisksctl unmount» і «udisksctl mount» або через файловий менеджер) і запустіть autorun.sh ще раз.
 The disc is mounted noexec, so the Lumetra player on it cannot run. Mount the disc again without noexec (for example with udisksctl unmount and udisksctl mount, or from the file manager) and run autorun.sh again." ;;
@@ -131,4 +137,18 @@ if cache_folder; then
 fi
 
 cd -- "$player" || exit 1
+# From a disc, the files a start reads first, in one sweep: they lie one
+# after another on the disc in the order of STARTSET, and a drive reads
+# them so at its full rate, where the program's own start would have it
+# seek between its libraries hundreds of times. What is read stays in the
+# system's cache for the start that follows. Elsewhere (a copy on a hard
+# disk) the sweep would cost more than it saves.
+case $(mount_field "$player" type) in
+    iso9660 | udf | fuse.*)
+        if [ -f STARTSET ]; then
+            set --
+            while IFS= read -r file; do set -- "$@" "$file"; done <STARTSET
+            cat -- "$@" </dev/null >/dev/null 2>&1
+        fi ;;
+esac
 exec ./bin/lumetra
