@@ -74,10 +74,9 @@ cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
 printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r\n' |
     iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$stage/autorun.inf"
 
-# The files a start reads (player/STARTSET, in the order it reads them) lie
-# at the start of the image, one after another in that order, so that
-# autorun.sh can read them in one sweep: the higher a file's weight, the
-# nearer the start it lies.
+# The files a start reads (player/STARTSET) lie at the start of the image,
+# one after another in the list's order, so that autorun.sh can read them
+# in one sweep: the higher a file's weight, the nearer the start it lies.
 set --
 if [ -f "$stage/player/STARTSET" ]; then
     weight=$(wc -l <"$stage/player/STARTSET")

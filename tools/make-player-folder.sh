@@ -256,15 +256,18 @@ grep -qx 'lib/gstreamer-1.0/libgstpulseaudio.so' < <(strings "$out/lib/gstreamer
 chmod 0644 "$out/lib/gstreamer-registry.bin"
 # --- the start set ---------------------------------------------------------------
 
-# The files a start reads, in the order it first reads them: the program
-# and its libraries in the dynamic loader's order, the X11 platform plugin
-# and what it adds, the fonts, then the media stack's registry, the plugins
-# that open the start-up sound, and the sound. tools/make-cd.sh lays them
-# out on the disc in this order, one after another, and autorun.sh reads
-# them in one sweep before the player starts: a drive then reads them at
-# its full rate, where the loader's page faults would have it seek from
-# library to library some hundreds of times. ICU's data is left out: a
-# start reads a few of its 31 MB, which the sweep would read in full.
+# The files a start reads: the program and the libraries the loader maps
+# for it, the X11 platform plugin and what it adds, the fonts, the media
+# stack's registry, the plugins that open the start-up sound, and the
+# sound. tools/make-cd.sh lays them out on the disc in the order of this
+# list, one after another, and autorun.sh reads them in that order in one
+# sweep before the player starts: a drive then reads them at its full
+# rate, where the loader's page faults would have it seek from library to
+# library some hundreds of times. The list is in the order of the paths
+# (after the two files that autorun.sh reads first), which is the order in
+# which a file system that reads a folder's entries all at once, as
+# fuseiso does, reads them too. ICU's data is left out: a start reads a
+# few pages of its 31 MB, which the sweep would read in full.
 readonly START_GST_PLUGINS=(coreelements playback typefindfunctions wavparse audioconvert audioresample volume pulseaudio)
 readonly START_LEFT_OUT='^lib/libicudata\.'
 startset=$out/STARTSET
@@ -275,7 +278,6 @@ list() {
   [[ -f $out/$relative && -z ${listed[$relative]:-} ]] || return 0
   [[ $relative =~ $START_LEFT_OUT ]] && return 0
   listed[$relative]=1
-  printf '%s\n' "$relative" >>"$startset"
 }
 # A file, then the libraries the loader maps for it that are not listed yet.
 list_with_libraries() {
@@ -284,11 +286,6 @@ list_with_libraries() {
     list "$(realpath -m "$path")"
   done < <(resolve "$1")
 }
-# The floor and this list, which autorun.sh reads first; the floor is
-# written last (below).
-printf 'GLIBC\nSTARTSET\n' >"$startset"
-listed[GLIBC]=1
-listed[STARTSET]=1
 list "$out/bin/qt.conf"
 list_with_libraries "$out/bin/lumetra"
 list "$out/etc/fonts/fonts.conf"
@@ -304,7 +301,13 @@ for plugin in "${START_GST_PLUGINS[@]}"; do
   list_with_libraries "$out/lib/gstreamer-1.0/libgst$plugin.so"
 done
 list "$out/share/lumetra/startup.wav"
-log "the start set: ${#listed[@]} files, $(cd "$out" && xargs du -ch <STARTSET | tail -n1 | cut -f1)"
+# The floor and this list, which autorun.sh reads first; the floor is
+# written last (below).
+{
+  printf 'GLIBC\nSTARTSET\n'
+  printf '%s\n' "${!listed[@]}" | LC_ALL=C sort -f
+} >"$startset"
+log "the start set: $(wc -l <"$startset") files, $(cd "$out" && xargs du -ch <STARTSET | tail -n1 | cut -f1)"
 
 # Written last: the build takes the folder as made only when this is there.
 echo "$GLIBC_FLOOR" >"$out/GLIBC"

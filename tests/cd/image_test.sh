@@ -78,7 +78,7 @@ start_set_extent() {
     listed=$((listed + 1))
   done <"$folder/STARTSET"
   ((listed > 50)) || fail "STARTSET lists $listed files"
-  log "the start set: $listed files, first on the disc in the order they are read ($(((set_end - set_start) * 2048 / 1000000)) MB)"
+  log "the start set: $listed files, first on the disc in the order of the list ($(((set_end - set_start) * 2048 / 1000000)) MB)"
 }
 start_set_extent "$tmp/cd.iso" "$player_dir"
 xorriso -indev "$tmp/cd.iso" -pvd_info 2>/dev/null | grep -q '^Volume Id *: LUMETRA$' || fail "volume is not named LUMETRA"
