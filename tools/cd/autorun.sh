@@ -143,12 +143,12 @@ cd -- "$player" || exit 1
 # seek between its libraries hundreds of times. What is read stays in the
 # system's cache for the start that follows. Elsewhere (a copy on a hard
 # disk) the sweep would cost more than it saves.
-case $(mount_field "$player" type) in
-    iso9660 | udf | fuse.*)
-        if [ -f STARTSET ]; then
+if [ -f STARTSET ]; then
+    case $(mount_field "$player" type) in
+        iso9660 | udf | fuse.*)
             set --
             while IFS= read -r file; do set -- "$@" "$file"; done <STARTSET
-            cat -- "$@" </dev/null >/dev/null 2>&1
-        fi ;;
-esac
+            cat -- "$@" </dev/null >/dev/null 2>&1 ;;
+    esac
+fi
 exec ./bin/lumetra
