@@ -5,13 +5,16 @@
 //              and the image itself
 //   slow disc  the image served as a 24x drive serves it (tests/support/
 //              discfs.py: 3.6 MB/s, 80 ms a seek, one read at a time),
-//              mounted with fuseiso, the kernel's caches dropped; from the
-//              exec of autorun.sh to the mapping of the window
-//              (bench_mapwait) and to the first sound of the start-up
-//              sound in a recording of a private sound server; what was
-//              read from the disc, in bytes, reads and seeks. First with
-//              an empty cache folder (GStreamer scans the disc's plugins,
-//              fontconfig its fonts), then again with the cache kept.
+//              the kernel's caches dropped; from the exec of autorun.sh to
+//              the mapping of the window (bench_mapwait) and to the first
+//              sound of the start-up sound in a recording of a private
+//              sound server; what was read from the disc, in bytes, reads
+//              and seeks. Mounted with fuseiso, first with an empty cache
+//              folder (fontconfig reads its fonts), then with the cache
+//              kept; then as the kernel mounts a disc (a squashfs image of
+//              the disc's files in the disc's order, on a loop device:
+//              this kernel may lack ISO 9660). For each mount, the sweep of
+//              the start set alone, which autorun.sh makes first.
 //   warm       the folder on a local disk, its caches warm, against the
 //              installed build in a CD folder: start-up and memory
 //              (VmRSS 3 s after exec), medians, interleaved
@@ -30,6 +33,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -225,27 +229,72 @@ DiscReads readsIn(const QString &log)
     return reads;
 }
 
-// One start from a freshly mounted slow disc, the kernel's caches dropped.
+// How the image is mounted: as fuseiso mounts an ISO image, reading the
+// head of every compressed file of a folder when it first looks into it;
+// or as the kernel mounts a disc, with a compressed file system of the
+// kernel's (squashfs in 32 KB blocks, the disc's files in the disc's
+// order) on a loop device, since this kernel may lack ISO 9660.
+enum class Mount { Fuseiso, Kernel };
+
+// What runs from the mounted disc: autorun.sh, as a person starts it, or
+// only the sweep of the start set that autorun.sh makes.
+enum class Run { Autorun, SweepOnly };
+
 struct SlowStart {
     Started started;
     DiscReads reads;
     QByteArray log;
 };
 
-std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &cacheDir, const QString &scripts,
-                                           const SoundRecording &recording)
+// Runs a helper to its end; what it says is shown only when it fails.
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit
+                      && process.exitCode() == 0;
+    if (!done)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAll().constData());
+    return done;
+}
+
+void dropCaches()
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2)
+        std::fprintf(stderr, "the kernel's caches could not be dropped (not root?)\n");
+}
+
+// The sweep alone, as autorun.sh makes it: the start set read in its order.
+Started sweep(const QString &disc)
+{
+    Started result;
+    const SteadyTime began = steady_clock::now();
+    if (run(QStringLiteral("sh"), {"-c", "cd \"$1/player\" && set -- && while IFS= read -r f; do set -- \"$@\" \"$f\"; "
+                                         "done <STARTSET && cat -- \"$@\" >/dev/null",
+                                   "sweep", disc}))
+        result.windowMs = duration<double, std::milli>(steady_clock::now() - began).count();
+    return result;
+}
+
+// One start from a freshly mounted slow disc, the kernel's caches dropped.
+std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Run what, const QString &cacheDir,
+                                           const QString &scripts, const SoundRecording &recording)
 {
     QTemporaryDir work;
+    const QString name = QFileInfo(image).fileName();
     const QString backing = work.filePath(QStringLiteral("backing")), drive = work.filePath(QStringLiteral("drive")),
                   disc = work.filePath(QStringLiteral("disc")), log = work.filePath(QStringLiteral("reads"));
     QDir().mkpath(backing);
     QDir().mkpath(drive);
     QDir().mkpath(disc);
     // A copy: the test file system serves plain files, not links.
-    QFile::copy(image, backing + QStringLiteral("/lumetra.iso"));
+    QFile::copy(image, backing + QLatin1Char('/') + name);
     QFile rules(backing + QStringLiteral("/.rules"));
     rules.open(QIODevice::WriteOnly);
-    rules.write(QStringLiteral(R"({"lumetra.iso": {"rate": 3600000, "seek": 0.08, "log": "%1"}})").arg(log).toUtf8());
+    rules.write(QStringLiteral(R"({"%1": {"rate": 3600000, "seek": 0.08, "log": "%2"}})").arg(name, log).toUtf8());
     rules.close();
 
     QProcess discfs;
@@ -255,28 +304,77 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, const QString &
     discfs.start(QStringLiteral("/usr/bin/python3"),
                  {scripts + QStringLiteral("/discfs.py"), QStringLiteral("--cached"), backing, drive});
     std::optional<SlowStart> result;
-    if (waitFor([&] { return QFile::exists(drive + QStringLiteral("/lumetra.iso")); })
-        && QProcess::execute(QStringLiteral("fuseiso"), {"-n", drive + QStringLiteral("/lumetra.iso"), disc, "-o", "allow_other"}) == 0
-        && waitFor([&] { return QFile::exists(disc + QStringLiteral("/autorun.sh")); })) {
+    const QString served = drive + QLatin1Char('/') + name;
+    QString loop;
+    bool mounted = false;
+    if (waitFor([&] { return QFile::exists(served); })) {
+        if (mount == Mount::Fuseiso) {
+            mounted = run(QStringLiteral("fuseiso"), {"-n", served, disc, "-o", "allow_other"});
+        } else {
+            QProcess losetup;
+            losetup.start(QStringLiteral("losetup"), {"-f", "--show", "-r", served});
+            losetup.waitForFinished(30000);
+            loop = QString::fromLatin1(losetup.readAllStandardOutput()).trimmed();
+            mounted = !loop.isEmpty() && run(QStringLiteral("mount"), {"-t", "squashfs", "-o", "ro", loop, disc});
+        }
+    }
+    if (mounted && waitFor([&] { return QFile::exists(disc + QStringLiteral("/autorun.sh")); })) {
         QFile::remove(log);
-        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2)
-            std::fprintf(stderr, "the kernel's caches could not be dropped (not root?)\n");
-        drop.close();
+        dropCaches();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
-        SlowStart slow{start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording), readsIn(log), {}};
+        const Started started = what == Run::Autorun
+                                    ? start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording)
+                                    : sweep(disc);
+        SlowStart slow{started, readsIn(log), {}};
         QFile logFile(log);
         if (logFile.open(QIODevice::ReadOnly))
             slow.log = logFile.readAll();
         if (slow.started.windowMs >= 0)
             result = slow;
-        QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
     }
+    if (mounted) {
+        if (mount == Mount::Fuseiso) {
+            QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
+        } else {
+            // The player's last files may still be held for a moment.
+            for (int i = 0; i < 50 && QProcess::execute(QStringLiteral("umount"), {disc}) != 0; ++i)
+                QThread::msleep(100);
+        }
+    }
+    if (!loop.isEmpty())
+        QProcess::execute(QStringLiteral("losetup"), {"-d", loop});
     // The file system unmounts itself when it is ended.
     discfs.terminate();
     discfs.waitForFinished(5000);
     return result;
+}
+
+// The disc's files, in the disc's order, as a squashfs image for the
+// kernel's mount: empty when squashfs-tools are missing.
+QString kernelImage(const QString &image, const QString &folder)
+{
+    const QString tree = folder + QStringLiteral("/tree"), sortFile = folder + QStringLiteral("/sort"),
+                  out = folder + QStringLiteral("/lumetra.sqfs");
+    if (QStandardPaths::findExecutable(QStringLiteral("mksquashfs")).isEmpty()
+        || !run(QStringLiteral("xorriso"), {"-osirrox", "on", "-indev", image, "-extract", "/", tree}))
+        return {};
+    // The start set first, in its order, as on the disc.
+    QFile list(tree + QStringLiteral("/player/STARTSET")), sort(sortFile);
+    if (!list.open(QIODevice::ReadOnly) || !sort.open(QIODevice::WriteOnly))
+        return {};
+    int priority = 32000;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (!line.isEmpty())
+            sort.write("player/" + line + ' ' + QByteArray::number(priority--) + '\n');
+    }
+    sort.close();
+    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-comp", "gzip", "-b", "32768", "-sort", sortFile, "-noappend",
+                                            "-quiet", "-no-progress"}))
+        return {};
+    QProcess::execute(QStringLiteral("chmod"), {"-R", "u+w", tree});
+    QDir(tree).removeRecursively();
+    return out;
 }
 
 struct FileOnDisc {
@@ -326,6 +424,29 @@ void printWhatWasRead(const QByteArray &log, const std::vector<FileOnDisc> &file
                     qPrintable(rows[i].first));
 }
 
+void printRow(const char *name, const std::vector<SlowStart> &starts, bool sound)
+{
+    std::vector<double> window, heard, bytes, reads, seeks;
+    for (const SlowStart &slow : starts) {
+        window.push_back(slow.started.windowMs / 1000);
+        if (slow.started.soundMs)
+            heard.push_back(*slow.started.soundMs / 1000);
+        bytes.push_back(slow.reads.bytes / 1e6);
+        reads.push_back(slow.reads.reads);
+        seeks.push_back(slow.reads.seeks);
+    }
+    if (starts.empty()) {
+        std::printf("  %-34s no start\n", name);
+        return;
+    }
+    std::printf("  %-34s %8.2f s ", name, median(window));
+    if (sound)
+        std::printf("%10.2f s", median(heard));
+    else
+        std::printf("%12s", "");
+    std::printf(" %7.1f MB %7.0f %6.0f\n", median(bytes), median(reads), median(seeks));
+}
+
 void slowDisc(const QString &image, const QString &scripts, int runs)
 {
     SoundRecording recording;
@@ -333,36 +454,48 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
         std::fprintf(stderr, "no recording: %s\n", qPrintable(recording.error()));
         return;
     }
+    QTemporaryDir work;
+    const QString kernel = kernelImage(image, work.path());
     std::printf("\nFrom a 24x drive (3.6 MB/s, 80 ms a seek), caches dropped, %d runs: medians\n", runs);
-    std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "window", "start-up", "read", "reads", "seeks");
-    std::printf("  %-22s %10s %12s %10s %7s %6s\n", "", "(goal 3 s)", "sound (3.5 s)", "", "", "");
+    std::printf("  %-34s %10s %12s %10s %7s %6s\n", "", "window", "start-up", "read", "reads", "seeks");
+    std::printf("  %-34s %10s %12s %10s %7s %6s\n", "", "(goal 4 s)", "sound (5 s)", "", "", "");
     QByteArray firstLog;
-    for (const bool keepCache : {false, true}) {
-        std::vector<double> window, sound, bytes, reads, seeks;
+    struct Row {
+        const char *name;
+        Mount mount;
+        Run what;
+        bool keepCache;
+    };
+    const Row rows[] = {
+        {"fuseiso, empty cache (first time)", Mount::Fuseiso, Run::Autorun, false},
+        {"fuseiso, cache kept", Mount::Fuseiso, Run::Autorun, true},
+        {"fuseiso, the sweep alone", Mount::Fuseiso, Run::SweepOnly, false},
+        {"kernel, empty cache (first time)", Mount::Kernel, Run::Autorun, false},
+        {"kernel, the sweep alone", Mount::Kernel, Run::SweepOnly, false},
+    };
+    for (const Row &row : rows) {
+        if (row.mount == Mount::Kernel && kernel.isEmpty()) {
+            std::printf("  %-34s not measured: mksquashfs is missing (squashfs-tools)\n", row.name);
+            continue;
+        }
+        const QString &disc = row.mount == Mount::Kernel ? kernel : image;
+        std::vector<SlowStart> starts;
         QTemporaryDir cache;
-        for (int run = 0; run < runs; ++run) {
-            if (!keepCache) {
+        for (int i = 0; i < runs; ++i) {
+            if (!row.keepCache) {
                 QDir(cache.path()).removeRecursively();
                 QDir().mkpath(cache.path());
-            } else if (run == 0) {
-                startFromSlowDisc(image, cache.path(), scripts, recording); // fills the cache
+            } else if (i == 0) {
+                startFromSlowDisc(disc, row.mount, row.what, cache.path(), scripts, recording); // fills the cache
             }
-            const auto slow = startFromSlowDisc(image, cache.path(), scripts, recording);
-            if (!slow)
-                continue;
-            if (firstLog.isEmpty())
-                firstLog = slow->log;
-            window.push_back(slow->started.windowMs / 1000);
-            if (slow->started.soundMs)
-                sound.push_back(*slow->started.soundMs / 1000);
-            bytes.push_back(slow->reads.bytes / 1e6);
-            reads.push_back(slow->reads.reads);
-            seeks.push_back(slow->reads.seeks);
+            if (const auto slow = startFromSlowDisc(disc, row.mount, row.what, cache.path(), scripts, recording)) {
+                if (firstLog.isEmpty())
+                    firstLog = slow->log;
+                starts.push_back(*slow);
+            }
             QThread::msleep(500);
         }
-        std::printf("  %-22s %8.2f s %10.2f s %7.1f MB %7.0f %6.0f\n",
-                    keepCache ? "cache kept" : "empty cache (first time)", median(window), median(sound),
-                    median(bytes), median(reads), median(seeks));
+        printRow(row.name, starts, row.what == Run::Autorun);
     }
     printWhatWasRead(firstLog, filesOn(image));
 }

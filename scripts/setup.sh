@@ -39,6 +39,9 @@ packages=(
   # the disc's own player folder: RUNPATHs set relative to the folder; the
   # image mounted as a desktop mounts it, and a minimal Debian to run it in
   patchelf fuseiso mmdebstrap
+  # the disc benchmark's kernel-mounted disc: a compressed image of the
+  # disc's files that this kernel mounts (it may lack ISO 9660)
+  squashfs-tools
   # the Windows program: the cross compiler (its -posix flavour has
   # std::thread), Wine to run it, the resource tools that read its icon and
   # version block; libjpeg-turbo's source is unpacked with dpkg-source

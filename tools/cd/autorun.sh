@@ -141,11 +141,12 @@ cd -- "$player" || exit 1
 # after another on the disc in the order of STARTSET, and a drive reads
 # them so at its full rate, where the program's own start would have it
 # seek between its libraries hundreds of times. What is read stays in the
-# system's cache for the start that follows. Elsewhere (a copy on a hard
-# disk) the sweep would cost more than it saves.
+# system's cache for the start that follows. Elsewhere than on a disc or a
+# compressed image of one (a copy on a hard disk) the sweep would cost more
+# than it saves.
 if [ -f STARTSET ]; then
     case $(mount_field "$player" type) in
-        iso9660 | udf | fuse.*)
+        iso9660 | udf | squashfs | fuse.*)
             set --
             while IFS= read -r file; do set -- "$@" "$file"; done <STARTSET
             cat -- "$@" </dev/null >/dev/null 2>&1 ;;
