@@ -359,6 +359,8 @@ QString kernelImage(const QString &image, const QString &folder)
     if (QStandardPaths::findExecutable(QStringLiteral("mksquashfs")).isEmpty()
         || !run(QStringLiteral("xorriso"), {"-osirrox", "on", "-indev", image, "-extract", "/", tree}))
         return {};
+    // Taken off the disc read-only: writable again, so that the folder can be removed.
+    QProcess::execute(QStringLiteral("chmod"), {"-R", "u+w", tree});
     // The start set first, in its order, as on the disc.
     QFile list(tree + QStringLiteral("/player/STARTSET")), sort(sortFile);
     if (!list.open(QIODevice::ReadOnly) || !sort.open(QIODevice::WriteOnly))
@@ -372,7 +374,6 @@ QString kernelImage(const QString &image, const QString &folder)
     if (!run(QStringLiteral("mksquashfs"), {tree, out, "-comp", "gzip", "-b", "32768", "-sort", sortFile, "-noappend",
                                             "-quiet", "-no-progress"}))
         return {};
-    QProcess::execute(QStringLiteral("chmod"), {"-R", "u+w", tree});
     QDir(tree).removeRecursively();
     return out;
 }

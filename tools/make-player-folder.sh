@@ -254,6 +254,7 @@ log "all ${#GST_PLUGINS[@]} GStreamer plugins load from the folder"
 grep -qx 'lib/gstreamer-1.0/libgstpulseaudio.so' < <(strings "$out/lib/gstreamer-registry.bin") \
   || fail "the plugin registry does not name the plugins relative to the folder"
 chmod 0644 "$out/lib/gstreamer-registry.bin"
+
 # --- the start set ---------------------------------------------------------------
 
 # The files a start reads: the program and the libraries the loader maps
