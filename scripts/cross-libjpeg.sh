@@ -9,8 +9,9 @@
 #
 # The source is fetched with apt-get through a sources list, state and cache
 # of its own under BUILD_DIR/windows-deps-work/ (removed at the end): the
-# system's apt configuration and package lists stay as they are, and no
-# root is needed. It needs dpkg-source (dpkg-dev) and the mingw-w64
+# sources are the machine's own deb entries turned into deb-src
+# (scripts/apt-sources.sh), so that the same mirror or proxy serves them,
+# while the system's package lists stay as they are, and no root is needed. It needs dpkg-source (dpkg-dev) and the mingw-w64
 # compilers (scripts/setup.sh installs both).
 #
 # Plain C, no SIMD: the assembly needs nasm, and the program decodes only
@@ -18,9 +19,6 @@
 set -euo pipefail
 
 readonly release=bookworm
-readonly mirror=http://deb.debian.org/debian
-readonly security_mirror=http://deb.debian.org/debian-security
-readonly keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 build=${1:?usage: cross-libjpeg.sh BUILD_DIR}
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,18 +42,15 @@ fi
 for tool in apt-get dpkg-source cmake x86_64-w64-mingw32-gcc-posix; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
 done
-[[ -f $keyring ]] || fail "$keyring is missing (package debian-archive-keyring)"
 
 start=$SECONDS
 rm -rf "$deps" "$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/apt/sources.list.d" "$work/apt/preferences.d" \
   "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial" "$work/source"
-cat >"$work/apt/sources.list" <<EOF
-deb-src [signed-by=$keyring] $mirror $release main
-deb-src [signed-by=$keyring] $mirror $release-updates main
-deb-src [signed-by=$keyring] $security_mirror $release-security main
-EOF
+bash "$repo/scripts/apt-sources.sh" deb-src "$release" >"$work/apt/sources.list.d/debian.sources" ||
+  fail "no Debian $release source entries could be made from the machine's apt sources"
+touch "$work/apt/sources.list"
 apt_options=(
   -o "Dir::Etc::SourceList=$work/apt/sources.list"
   -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
@@ -71,7 +66,7 @@ if [[ $(id -u) -eq 0 ]] && id _apt >/dev/null 2>&1; then
   chown -R _apt "$work/apt" "$work/source"
 fi
 
-log "fetching the source package list of Debian $release ($mirror)"
+log "fetching the source package list of Debian $release (the machine's own sources)"
 apt-get "${apt_options[@]}" -q update >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get update failed"; }
 log "fetching and unpacking libjpeg-turbo's source (apt-get source)"
 (cd "$work/source" && apt-get "${apt_options[@]}" -q source libjpeg-turbo) >>"$work/apt.log" 2>&1 ||

@@ -2,7 +2,8 @@
 # A minimal root file system of a Debian release, with nothing of the
 # player's stack (no Qt, no GStreamer, no fonts, no X libraries): where the
 # disc's player must run as it is. Made once with mmdebstrap and kept in
-# the build tree between runs.
+# the build tree between runs. The packages come through the machine's own
+# apt sources (scripts/apt-sources.sh), renamed for RELEASE.
 #
 #   make-rootfs.sh FOLDER [RELEASE]     RELEASE: bookworm unless given
 #
@@ -36,6 +37,10 @@ fi
 rm -rf "$root" "$root.part"
 mkdir -p "$folder"
 log "making a minimal $release in $root"
-mmdebstrap --quiet --variant=minbase "$release" "$root.part" || { log "FAIL: mmdebstrap failed"; exit 1; }
+sources=$(mktemp --suffix=.sources)
+trap 'rm -f "$sources"' EXIT
+bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/apt-sources.sh" deb "$release" >"$sources" ||
+  { log "FAIL: no Debian $release entries could be made from the machine's apt sources"; exit 1; }
+mmdebstrap --quiet --variant=minbase "$release" "$root.part" "$sources" || { log "FAIL: mmdebstrap failed"; exit 1; }
 mv "$root.part" "$root"
 log "$root: Debian $(cat "$root/etc/debian_version"), $(du -sh "$root" | cut -f1)"
