@@ -24,7 +24,6 @@ command -v xorriso >/dev/null || fail "xorriso is missing: run scripts/setup.sh"
 tmp=$(mktemp -d)
 # The files taken off the image are read-only, as on the disc.
 trap 'chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT
-export LC_ALL=C.UTF-8
 
 sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null || fail "could not make the demo tracks"
 PLAYER_DIR=$player_dir WINDOWS_EXE=$windows_exe sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" || fail "make-cd.sh failed"

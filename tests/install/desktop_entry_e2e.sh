@@ -54,7 +54,6 @@ ensure_window_manager "$tmp/openbox.log" || fail "openbox did not start"
 
 # --- the disc, as a desktop mounts it: /run/media/<user>/<label> -----------
 
-export LC_ALL=C.UTF-8
 sh "$source_dir/tools/make-demo-tracks.sh" "$tmp/tracks" >/dev/null || fail "could not make the demo tracks"
 sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$tmp/cd.iso" >/dev/null 2>&1 || fail "make-cd.sh failed"
 xorriso -osirrox on -indev "$tmp/cd.iso" -extract / "$tmp/media/LUMETRA" >/dev/null 2>&1 \

@@ -2,6 +2,13 @@
 # What the test scripts share: their messages, each line led by the
 # script's own tag. Sourced after the script has set log_tag.
 
+# The scripts read and write Cyrillic names, captions and D-Bus strings, so
+# they run in a UTF-8 locale whatever their caller's is (none, in a plain
+# container or a cron job); C.UTF-8 is on every Debian. Messages stay
+# untranslated.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 log() { printf '[%s] %s\n' "${log_tag:?}" "$*"; }
 # A failure that ends the script.
 fail() {
