@@ -21,8 +21,9 @@ packages=(
   # install and package checks: desktop entry and metainfo validators, the
   # Debian package's dependency finder
   desktop-file-utils appstream dpkg-dev file lintian
-  # the memory check of a scripted session (tests/memcheck)
-  valgrind
+  # the memory check of a scripted session (tests/memcheck); the stacks of a
+  # program that a test waited for in vain (tests/listen/desktop.cpp)
+  valgrind gdb
   # tests that listen: a private sound server with a null sink, its recorder
   pulseaudio pulseaudio-utils
   # the test disc: a FUSE file system that fails and delays reads

@@ -186,13 +186,11 @@ void DiscPlayerTest::chooseAndHear()
     recording.expectTone(chosen, chosenTone, QStringLiteral("the chosen track"));
 }
 
-// Alt+F4, the window manager's Close, as a person closes it.
+// The window manager's Close, as a person closes the window.
 void DiscPlayerTest::closeAndExpectExit()
 {
-    pressKey(QStringLiteral("alt+F4"));
-    const std::optional<int> exitCode = program.waitForExit(30s);
-    QVERIFY2(exitCode, "the program still runs 30 s after its window was closed");
-    QCOMPARE(*exitCode, 0);
+    program.closeMainWindow();
+    program.expectExit(30s, 0, QStringLiteral("its window was closed"));
 }
 
 void DiscPlayerTest::playsWhereNothingIsInstalled_data()

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QMultiHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
@@ -173,6 +175,87 @@ std::optional<int> ProgramOnDisplay::waitForExit(std::chrono::milliseconds timeo
     if (process_.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return process_.exitCode();
+}
+
+void ProgramOnDisplay::expectExit(std::chrono::milliseconds timeout, int code, const QString &after)
+{
+    const std::optional<int> exitCode = waitForExit(timeout);
+    if (!exitCode) {
+        const QString what = process_.state() == QProcess::NotRunning
+                                 ? QStringLiteral("ended abnormally (%1)").arg(process_.exitCode())
+                                 : QStringLiteral("still runs %1 s after %2").arg(timeout.count() / 1000.0).arg(after);
+        QFAIL(qPrintable(QStringLiteral("the program %1\n%2").arg(what, seen())));
+    }
+    QCOMPARE(*exitCode, code);
+}
+
+void ProgramOnDisplay::closeMainWindow()
+{
+    QVERIFY2(windowManagerRuns(), "no window manager serves the display");
+    QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-c", mainWindow_}), 0);
+}
+
+namespace {
+// The process and every process below it, read from /proc.
+QList<qint64> processTree(qint64 top)
+{
+    QMultiHash<qint64, qint64> children;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : all) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the command's name in parentheses: the state, then the parent.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), pid);
+    }
+    QList<qint64> tree{top};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.values(tree[i]);
+    return tree;
+}
+
+QString describedWindow(const QString &window)
+{
+    if (window.isEmpty())
+        return QStringLiteral("none");
+    return QStringLiteral("%1 \"%2\" of process %3")
+        .arg(window, runCommand(QStringLiteral("xdotool"), {"getwindowname", window}).trimmed(),
+             runCommand(QStringLiteral("xdotool"), {"getwindowpid", window}).trimmed());
+}
+} // namespace
+
+QString ProgramOnDisplay::seen() const
+{
+    QString report;
+    const QString mainState = mainWindow_.isEmpty()
+                                  ? QStringLiteral("never found")
+                                  : QRegularExpression(QStringLiteral("Map State: *(\\w+)"))
+                                        .match(runCommand(QStringLiteral("xwininfo"), {"-id", mainWindow_}))
+                                        .captured(1);
+    report += QStringLiteral("main window %1: %2\n").arg(mainWindow_, mainState.isEmpty() ? "gone" : mainState);
+    report += QStringLiteral("focus: %1\n").arg(describedWindow(activeWindow()));
+    report += QStringLiteral("windows of the program: %1\n").arg(windowsOf(pid()).join(QLatin1Char(' ')));
+    report += QStringLiteral("window manager: %1\n").arg(windowManagerRuns() ? "serves" : "none");
+    if (process_.state() == QProcess::NotRunning)
+        return report + QStringLiteral("the program has ended\n");
+    for (const qint64 process : processTree(pid())) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(process));
+        const QByteArray name = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : "?";
+        QProcess debugger;
+        debugger.start(QStringLiteral("gdb"), {"-batch", "-nx", "-p", QString::number(process), "-ex",
+                                               "thread apply all bt 25"});
+        const QString stacks = !debugger.waitForStarted() ? QStringLiteral("(no stacks: no gdb)\n")
+                               : !debugger.waitForFinished(30000)
+                                   ? QStringLiteral("(no stacks: gdb did not answer)\n")
+                                   : QString::fromUtf8(debugger.readAllStandardOutput());
+        report += QStringLiteral("--- process %1: %2\n%3").arg(process).arg(QString::fromLocal8Bit(name).trimmed(), stacks);
+    }
+    return report;
 }
 
 std::chrono::steady_clock::time_point ProgramOnDisplay::showAndCloseInfoWindow()

@@ -82,6 +82,18 @@ public:
     // Waits up to `timeout` for the program to end by itself; its exit
     // code, or none when it is still running or did not exit normally.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // Waits up to `timeout` for the program to end with `code`; when it does
+    // not, the current test fails with what could be seen of it then
+    // (seen()), `after` naming what should have ended it.
+    void expectExit(std::chrono::milliseconds timeout, int code, const QString &after);
+    // Closes the main window through the window manager (its Close, as the
+    // title bar's close box and Alt+F4 ask for), which no focus elsewhere and
+    // no key binding still to come can lose; a failure is the current test's.
+    void closeMainWindow();
+    // What a person and a debugger would see of the running program: whether
+    // its main window is mapped, which window has the focus, whether a window
+    // manager serves, and the stack of each thread of each of its processes.
+    QString seen() const;
     qint64 pid() const { return process_.processId(); }
     QString mainWindow() const { return mainWindow_; }
     // When start() started the program, and when it first found the main

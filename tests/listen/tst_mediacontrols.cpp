@@ -258,10 +258,10 @@ void MediaControlsTest::quitWithAnErrorBoxOpen()
                                                        QStringLiteral("Quit"));
     const QDBusMessage reply = bus->desktop().call(call);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    const std::optional<int> exitCode = program->waitForExit(30s);
-    QVERIFY2(exitCode, "the program still runs 30 s after Quit");
+    program->expectExit(30s, 0, QStringLiteral("Quit"));
+    if (QTest::currentTestFailed())
+        return;
     qInfo("ended %.3f s after Quit", secondsOf(steady_clock::now() - quit));
-    QCOMPARE(*exitCode, 0);
     // Nothing is left playing either.
     recording.expectQuietAfter(quit, quit + atOnce + quietFor, QStringLiteral("Quit"));
 }

@@ -178,11 +178,12 @@ void ProcessTest::endSignal()
 
     const SteadyTime sent = steady_clock::now();
     QCOMPARE(::kill(pid_t(program.pid()), signal), 0);
-    const std::optional<int> exitCode = program.waitForExit(10s);
+    // Ended by itself, with code 0, not by the signal.
+    program.expectExit(10s, 0, QStringLiteral("the signal"));
+    if (QTest::currentTestFailed())
+        return;
     // The track would play on for seconds more.
     recording.expectQuietAfter(sent, sent + atOnce + 1500ms, QStringLiteral("the signal"));
-    QVERIFY2(exitCode, "the program did not end by itself, or ended by the signal");
-    QCOMPARE(*exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(ProcessTest)

@@ -318,15 +318,15 @@ void SessionBusTest::busNeverHoldsThePlayer()
                  "the track no longer plays before the close");
     }
 
-    // Closed as a person closes it: Alt+F4, the window manager's Close.
+    // Closed as a person closes it, by the window manager's Close.
     const SteadyTime closed = steady_clock::now();
-    pressKey(QStringLiteral("alt+F4"));
-    const std::optional<int> exitCode = program->waitForExit(30s);
+    program->closeMainWindow();
+    program->expectExit(30s, 0, QStringLiteral("its window was closed"));
     const auto toEnd = steady_clock::now() - closed;
-    recording.expectQuietAfter(closed, closed + atOnce + quietAfterClose, QStringLiteral("the close"));
-    QVERIFY2(exitCode, "the program still runs 30 s after its window was closed");
+    if (QTest::currentTestFailed())
+        return;
     qInfo("ended %.3f s after the close", secondsOf(toEnd));
-    QCOMPARE(*exitCode, 0);
+    recording.expectQuietAfter(closed, closed + atOnce + quietAfterClose, QStringLiteral("the close"));
     QVERIFY2(toEnd <= withoutTheBus, qPrintable(QStringLiteral("ended %1 s after the close").arg(secondsOf(toEnd))));
 }
 

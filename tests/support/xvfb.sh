@@ -23,6 +23,13 @@ start_xvfb() {
   fi
   DISPLAY=":$(head -n1 "$folder/display")"
   export DISPLAY
+  # The first key that xdotool sends comes from the server's virtual (XTEST)
+  # keyboard, and the core keyboard then takes that device's map: every
+  # client is told that the keyboard map changed, and a window manager
+  # drops and takes its key bindings again, so that a key pressed meanwhile
+  # (Alt+F4 to close a window, say) can go by it unseen. One harmless key
+  # now, before any client reads the map, leaves nothing to change later.
+  if command -v xdotool >/dev/null; then xdotool key shift; fi
 }
 
 # start_desktop FOLDER: start_xvfb, then openbox on that display, waiting

@@ -288,6 +288,8 @@ private:
     SteadyTime clickSlot(QPoint slot);
     void pressKey(const QString &key);
     void expectSkin();
+    void expectDesignedCorner();
+    QString placeRequests() const;
     void expectResumed();
     int barFillWidth();
     void expectBarGrows();
@@ -356,7 +358,7 @@ void WineTest::initTestCase()
     // Names that are not ASCII reach Wine through a UTF-8 locale; the texts
     // of the boxes come with Wine's trace of them.
     program.setEnvironment(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    program.setEnvironment(QStringLiteral("WINEDEBUG"), QStringLiteral("-all,trace+msgbox"));
+    program.setEnvironment(QStringLiteral("WINEDEBUG"), QStringLiteral("-all,trace+msgbox,trace+win"));
     program.setErrorFile(path(QStringLiteral("wine.log")));
     takeLinuxSkin();
 }
@@ -530,10 +532,9 @@ void WineTest::startWine(StartupSound sound)
     qInfo("start-up: window seen %.2f s after wine started", secondsOf(program.windowSeen() - program.launched()));
     QCOMPARE(windowName(program.mainWindow()), caption);
     QCOMPARE(windowsOf(program.pid()), QStringList{program.mainWindow()});
-    // The window manager maps the window in its frame before it moves the
-    // frame to the window's place: a look in between reads the screen's
-    // corner for a moment.
-    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).topLeft(), designedCorner, 3000);
+    expectDesignedCorner();
+    if (QTest::currentTestFailed())
+        return;
     outer = screenRect(program.mainWindow());
     findClientArea();
     if (QTest::currentTestFailed())
@@ -541,6 +542,83 @@ void WineTest::startWine(StartupSound sound)
     activeCaption = captionColour(program.mainWindow());
     expectStartupSound(sound);
     lastAction = steady_clock::now();
+}
+
+// The window manager maps the window in its frame before it moves the
+// frame to the window's place: a look in between reads the screen's corner
+// for a moment, and a loaded machine makes the moment longer. The places
+// read on the way are told, with when they were read; a window that never
+// gets there fails with what the program asked for and what the window
+// manager made of it.
+void WineTest::expectDesignedCorner()
+{
+    QStringList seen;
+    QPoint last(INT_MIN, INT_MIN);
+    const SteadyTime until = steady_clock::now() + 20s;
+    for (;;) {
+        const QPoint at = screenRect(program.mainWindow()).topLeft();
+        if (at != last) {
+            seen << QStringLiteral("%1,%2 at %3 s")
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(secondsOf(steady_clock::now() - program.windowSeen()), 0, 'f', 2);
+            last = at;
+        }
+        if (at == designedCorner)
+            break;
+        if (steady_clock::now() > until) {
+            const QString window = program.mainWindow();
+            const QString parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)"))
+                                       .match(runCommand(QStringLiteral("xwininfo"), {"-tree", "-id", window}))
+                                       .captured(1);
+            QFAIL(qPrintable(
+                QStringLiteral("the window never stood at %1,%2 in 20 s; seen at %3\n"
+                               "the program asked (Wine's trace):\n%4"
+                               "the window manager: %5, its frame %6 at %7\n%8")
+                    .arg(designedCorner.x())
+                    .arg(designedCorner.y())
+                    .arg(seen.join(QStringLiteral("; ")), placeRequests(),
+                         runCommand(QStringLiteral("xprop"), {"-id", window, "WM_NORMAL_HINTS", "_NET_FRAME_EXTENTS"})
+                             .simplified(),
+                         parent, parent.isEmpty() ? QString() : QStringLiteral("%1,%2").arg(clientCorner(parent).x()).arg(clientCorner(parent).y()),
+                         program.seen())));
+        }
+        QTest::qWait(50);
+    }
+    if (seen.size() > 1)
+        qInfo("the window stood at its place after: %s", qPrintable(seen.join(QStringLiteral("; "))));
+}
+
+// The places and showings that the program asked for its main window, as
+// Wine's trace (channel win) has them.
+QString WineTest::placeRequests() const
+{
+    QFile log(path(QStringLiteral("wine.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("(no trace)\n");
+    QString requests;
+    QString form;
+    bool formNext = false;
+    while (!log.atEnd()) {
+        const QString line = QString::fromUtf8(log.readLine());
+        if (line.contains(QLatin1String("L\"LumetraForm\"")) && form.isEmpty()) {
+            formNext = true;
+            requests += line;
+            continue;
+        }
+        const auto hwnd = QRegularExpression(QStringLiteral("NtUserCreateWindowEx hwnd (0x[0-9a-f]+) cs")).match(line);
+        if (formNext && hwnd.hasMatch()) {
+            form = hwnd.captured(1);
+            formNext = false;
+        }
+        // Wine's own moves, when the window manager moved the X window, are
+        // among them.
+        if (!form.isEmpty() && line.contains(form)
+            && (line.contains(QLatin1String("NtUserSetWindowPos")) || line.contains(QLatin1String("show_window"))
+                || line.contains(QLatin1String("NtUserCreateWindowEx hwnd"))))
+            requests += line;
+    }
+    return requests;
 }
 
 // Wine draws the frame in the window: the client area is where the skin
@@ -688,9 +766,7 @@ void WineTest::expectSilence(milliseconds span)
 
 void WineTest::expectExit(int code)
 {
-    const std::optional<int> exitCode = program.waitForExit(10s);
-    QVERIFY2(exitCode, "the program did not end by itself");
-    QCOMPARE(*exitCode, code);
+    program.expectExit(10s, code, QStringLiteral("the step that ends it"));
 }
 
 SteadyTime WineTest::clickAt(QPoint client)
