@@ -10,7 +10,10 @@
 #            helpers they share, and so have the same macros.
 # GCC takes a precompiled header only when the compile options and the
 # macros it reads match; otherwise it parses the header as usual, so a
-# mismatch costs time, never correctness (-Winvalid-pch tells).
+# mismatch costs time, never correctness (-Winvalid-pch tells). GStreamer's
+# flags bring -pthread, which defines _REENTRANT, to the targets that link
+# it, directly or through the libraries they use: every target of a kind,
+# and the headers' own compile, take it, so that the macros match.
 
 set(LUMETRA_PCH_widgets
   <QApplication> <QWidget> <QPainter> <QImage> <QPixmap> <QTimer> <QString>
@@ -59,6 +62,7 @@ function(lumetra_precompile_headers)
     lumetra_pch_kind(${target} kind)
     if(kind)
       list(APPEND targets_${kind} ${target})
+      target_compile_options(${target} PRIVATE -pthread)
       # The meta-object code of a test is included by its own source; this
       # one is then empty, and reading the headers would be all its cost.
       set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
@@ -81,6 +85,7 @@ function(lumetra_precompile_headers)
       file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled headers' own compile.\n")
       add_library(${owner} STATIC ${source})
       target_link_libraries(${owner} PRIVATE ${LUMETRA_PCH_LIBRARIES_${kind}})
+      target_compile_options(${owner} PRIVATE -pthread)
       target_precompile_headers(${owner} PRIVATE ${LUMETRA_PCH_${kind}})
       foreach(target IN LISTS targets_${kind})
         target_precompile_headers(${target} REUSE_FROM ${owner})
