@@ -29,7 +29,7 @@ start_xvfb() {
   # drops and takes its key bindings again, so that a key pressed meanwhile
   # (Alt+F4 to close a window, say) can go by it unseen. One harmless key
   # now, before any client reads the map, leaves nothing to change later.
-  if command -v xdotool >/dev/null; then xdotool key shift; fi
+  if command -v xdotool >/dev/null; then xdotool key shift || true; fi
 }
 
 # start_desktop FOLDER: start_xvfb, then openbox on that display, waiting
