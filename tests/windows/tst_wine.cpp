@@ -927,13 +927,16 @@ void WineTest::expectHover()
 void WineTest::switchMode(int toHeight)
 {
     const QPoint panel(0, outer.height() - frameCorner.y() - frameBottom - panelHeight);
+    // Where the window stands (expectDesignedCorner() says why that may not
+    // be its designed place under Wine).
+    const QPoint standing = outer.topLeft();
     moveTo(corner + panel + PanelPlace::bare);
     moveTo(corner + panel + PanelPlace::toggle);
     moveTo(corner + panel + PanelPlace::toggleLit);
     click();
     QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).height(), toHeight, 5000);
     outer = screenRect(program.mainWindow());
-    QCOMPARE(outer.topLeft(), designedCorner);
+    QCOMPARE(outer.topLeft(), standing);
     QCOMPARE(outer.width(), designedClient.width() + 2 * frameCorner.x());
 }
 
