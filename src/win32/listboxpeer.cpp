@@ -1,5 +1,6 @@
 // The track list: the system's list box. Its selection-change notice and
 // its search by typing go to the element as selections made by the user.
+#include "accessible.h"
 #include "childwindow.h"
 #include "fonts.h"
 #include "surface.h"
@@ -10,6 +11,8 @@
 #include "toolkit/listbox.h"
 
 #include <commctrl.h>
+
+#include <optional>
 
 namespace {
 
@@ -28,11 +31,13 @@ public:
         raiseAboveSiblings(window_);
         SetWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0, reinterpret_cast<DWORD_PTR>(this));
         CommandTarget::attach(window_, this);
+        accessible_.emplace(list_, window_);
         applyLook();
     }
 
     ~ListBoxPeerImpl() override
     {
+        accessible_.reset();
         CommandTarget::attach(window_, nullptr);
         RemoveWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0);
         DestroyWindow(window_);
@@ -40,7 +45,11 @@ public:
 
     HWND focusWindow() const override { return window_; }
 
-    void visibleChanged() override { showChildWindow(window_, list_); }
+    void visibleChanged() override
+    {
+        showChildWindow(window_, list_);
+        accessible_->changed();
+    }
     void boundsChanged() override { placeChildWindow(window_, list_); }
     void hintChanged() override {}
     void lookChanged() override { applyLook(); }
@@ -51,14 +60,23 @@ public:
         const LRESULT added = SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (added == LB_ERR || added == LB_ERRSPACE)
             throw EOutOfResources("Unable to insert a line");
+        accessible_->changed();
     }
 
-    void itemsCleared() override { SendMessageW(window_, LB_RESETCONTENT, 0, 0); }
+    void itemsCleared() override
+    {
+        SendMessageW(window_, LB_RESETCONTENT, 0, 0);
+        accessible_->changed();
+    }
 
     // Assistive technology reads a window's text as its name.
     void identityChanged() override { SetWindowTextW(window_, widen(list_.AccessibleName()).c_str()); }
 
-    void itemIndexChanged() override { SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0); }
+    void itemIndexChanged() override
+    {
+        SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0);
+        accessible_->changed();
+    }
     void setFocus() override { SetFocus(window_); }
     bool focused() const override { return GetFocus() == window_; }
 
@@ -67,6 +85,7 @@ public:
         if (code != LBN_SELCHANGE)
             return;
         const int index = int(SendMessageW(window_, LB_GETCURSEL, 0, 0));
+        accessible_->changed();
         dispatchEvent([&] { list_.SelectedByUser(index); });
     }
 
@@ -104,6 +123,7 @@ private:
                 return;
         }
         SendMessageW(window_, LB_SETCURSEL, WPARAM(found), 0);
+        accessible_->changed();
         dispatchEvent([&] { list_.SelectedByUser(found); });
     }
 
@@ -111,6 +131,10 @@ private:
                                      DWORD_PTR data)
     {
         auto *self = reinterpret_cast<ListBoxPeerImpl *>(data);
+        if (LRESULT result = 0; self->accessible_ && self->accessible_->handle(message, wParam, lParam, result))
+            return result;
+        if (self->accessible_ && (message == WM_SETFOCUS || message == WM_KILLFOCUS))
+            self->accessible_->changed();
         const auto character = wchar_t(wParam);
         if (message != WM_CHAR || (character != VK_BACK && (character < L' ' || character == 0x7F)))
             return DefSubclassProc(window, message, wParam, lParam);
@@ -128,6 +152,7 @@ private:
     std::wstring search_;
     DWORD lastTyped_ = 0;
     bool typedBefore_ = false;
+    std::optional<AccessibleServer> accessible_;
 };
 
 } // namespace

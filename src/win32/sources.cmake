@@ -1,5 +1,6 @@
 # The Windows toolkit and application shell, relative to src/win32.
 set(LUMETRA_WIN32_SOURCES
+  accessible.cpp
   childwindow.cpp
   codeplace.cpp
   drawnpeers.cpp

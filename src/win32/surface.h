@@ -6,6 +6,7 @@
 // element when there is none. Child windows (panel, list, player) lie
 // above all of them, as the system clips them out of the surface.
 
+#include "accessible.h"
 #include "toolkit/control.h"
 
 #include <windows.h>
@@ -70,6 +71,8 @@ public:
     // An element's visibility, place or hint has changed, or it is going.
     void targetsChanged();
     void forget(const TControl &element);
+    // What one of its elements shows has changed, for assistive technology.
+    void accessibleChanged() { accessible_.changed(); }
     COLORREF background() const;
 
 private:
@@ -93,6 +96,7 @@ private:
     TControl *hinted_ = nullptr;
     std::wstring tipText_;
     POINT lastMove_{-32768, -32768};
+    AccessibleServer accessible_;
 };
 
 // The busy pointer's state, which every surface honours.

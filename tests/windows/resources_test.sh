@@ -209,7 +209,7 @@ EOF
 log "imports: $(tr '\n' ' ' <"$tmp/imports")"
 grep -qix 'kernel32.dll' "$tmp/imports" || count_failure "no import of KERNEL32.dll: cannot read the import table"
 windows_dlls=" advapi32.dll comctl32.dll comdlg32.dll dwmapi.dll gdi32.dll gdiplus.dll imm32.dll
-  kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll
+  kernel32.dll msimg32.dll msvcrt.dll oleacc.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll
   uxtheme.dll version.dll windowscodecs.dll winmm.dll ws2_32.dll "
 while read -r dll; do
   [[ $windows_dlls == *" ${dll,,}"[[:space:]]* ]] || count_failure "imports $dll, which Windows does not have"

@@ -1,0 +1,41 @@
+#pragma once
+// What assistive technology reads of the program's windows (Microsoft
+// Active Accessibility): each window that holds elements (a form, the
+// panel) and the track list answers WM_GETOBJECT for its client area with
+// an IAccessible of its own, made from the elements and the names the
+// window's definition gives them. The system's proxy hands the same tree
+// to UI Automation's readers.
+//
+// A form's or the panel's children are its named elements in creation
+// order; the picture elements of one name in one parent are one object to
+// the reader: the hot zone that shows while its glyph is offered and the
+// highlight image that takes the click. The list's children are its
+// entries. Changes reach the readers as WinEvents, raised once the
+// handler that made them is done.
+
+#include "toolkit/control.h"
+
+#include <windows.h>
+
+class ElementAccessible;
+
+class AccessibleServer {
+public:
+    // `element`: a form, the panel or the list; `window`: the window that
+    // shows it.
+    AccessibleServer(TControl &element, HWND window);
+    ~AccessibleServer();
+    AccessibleServer(const AccessibleServer &) = delete;
+    AccessibleServer &operator=(const AccessibleServer &) = delete;
+
+    // WM_GETOBJECT, and the messages the server posts to its window to
+    // itself; false for any other message.
+    bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
+    // What the element or one of its children shows has changed.
+    void changed();
+
+private:
+    ElementAccessible *object_;
+    bool eventsPosted_ = false;
+};
+
