@@ -27,6 +27,12 @@ UINT serverMessage()
 }
 enum Posted : WPARAM { RaiseEvents = 1, RunDefaultAction = 2 };
 
+std::vector<AccessibleServer *> &servers()
+{
+    static std::vector<AccessibleServer *> made;
+    return made;
+}
+
 // The verbs a reader offers for the default actions.
 const char pressAction[] = "Натиснути";
 const char chooseAction[] = "Вибрати";
@@ -620,8 +626,7 @@ private:
         }
         if (!showing)
             d.state |= STATE_SYSTEM_INVISIBLE | (placed ? STATE_SYSTEM_UNAVAILABLE : 0);
-        else if (placed && !IsWindowEnabled(GetAncestor(window_, GA_ROOT)))
-            // A box of the program's is open.
+        else if (placed && TForm::BoxOpen())
             d.state |= STATE_SYSTEM_UNAVAILABLE;
         d.place = screenPlaceOf(placed ? *placed : *first, window_);
         if (showing && IsRectEmpty(&d.place))
@@ -750,14 +755,31 @@ private:
     long toldFocus_ = -1;
 };
 
-AccessibleServer::AccessibleServer(TControl &element, HWND window) : object_(new ElementAccessible(element, window))
+AccessibleServer::AccessibleServer(TControl &element, HWND window)
+    : element_(element), object_(new ElementAccessible(element, window))
 {
+    servers().push_back(this);
+    element_.addObserver(this);
 }
 
 AccessibleServer::~AccessibleServer()
 {
+    element_.removeObserver(this);
+    std::erase(servers(), this);
     object_->disconnect();
     object_->Release();
+}
+
+void AccessibleServer::controlChanged(TControl &, TChange change)
+{
+    // A box open makes every button of the program unavailable.
+    if (change == TChange::Blocked) {
+        for (AccessibleServer *server : servers())
+            server->changed();
+        return;
+    }
+    if (change != TChange::Destroyed)
+        changed();
 }
 
 void AccessibleServer::changed()

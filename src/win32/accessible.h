@@ -10,8 +10,8 @@
 // order; the picture elements of one name in one parent are one object to
 // the reader: the hot zone that shows while its glyph is offered and the
 // highlight image that takes the click. The list's children are its
-// entries. Changes reach the readers as WinEvents, raised once the
-// handler that made them is done.
+// entries. The elements' change notices (toolkit/changes.h) reach the
+// readers as WinEvents, raised once the handler that made them is done.
 
 #include "toolkit/control.h"
 
@@ -19,22 +19,25 @@
 
 class ElementAccessible;
 
-class AccessibleServer {
+class AccessibleServer : public TControlObserver {
 public:
     // `element`: a form, the panel or the list; `window`: the window that
     // shows it.
     AccessibleServer(TControl &element, HWND window);
-    ~AccessibleServer();
+    ~AccessibleServer() override;
     AccessibleServer(const AccessibleServer &) = delete;
     AccessibleServer &operator=(const AccessibleServer &) = delete;
 
     // WM_GETOBJECT, and the messages the server posts to its window to
     // itself; false for any other message.
     bool handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
-    // What the element or one of its children shows has changed.
+    // What the element or one of its children shows has changed: the
+    // events are raised once the current handler is done.
     void changed();
+    void controlChanged(TControl &element, TChange change) override;
 
 private:
+    TControl &element_;
     ElementAccessible *object_;
     bool eventsPosted_ = false;
 };

@@ -45,11 +45,7 @@ public:
 
     HWND focusWindow() const override { return window_; }
 
-    void visibleChanged() override
-    {
-        showChildWindow(window_, list_);
-        accessible_->changed();
-    }
+    void visibleChanged() override { showChildWindow(window_, list_); }
     void boundsChanged() override { placeChildWindow(window_, list_); }
     void hintChanged() override {}
     void lookChanged() override { applyLook(); }
@@ -60,23 +56,14 @@ public:
         const LRESULT added = SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (added == LB_ERR || added == LB_ERRSPACE)
             throw EOutOfResources("Unable to insert a line");
-        accessible_->changed();
     }
 
-    void itemsCleared() override
-    {
-        SendMessageW(window_, LB_RESETCONTENT, 0, 0);
-        accessible_->changed();
-    }
+    void itemsCleared() override { SendMessageW(window_, LB_RESETCONTENT, 0, 0); }
 
     // Assistive technology reads a window's text as its name.
     void identityChanged() override { SetWindowTextW(window_, widen(list_.AccessibleName()).c_str()); }
 
-    void itemIndexChanged() override
-    {
-        SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0);
-        accessible_->changed();
-    }
+    void itemIndexChanged() override { SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0); }
     void setFocus() override { SetFocus(window_); }
     bool focused() const override { return GetFocus() == window_; }
 
@@ -85,7 +72,6 @@ public:
         if (code != LBN_SELCHANGE)
             return;
         const int index = int(SendMessageW(window_, LB_GETCURSEL, 0, 0));
-        accessible_->changed();
         dispatchEvent([&] { list_.SelectedByUser(index); });
     }
 
@@ -123,7 +109,6 @@ private:
                 return;
         }
         SendMessageW(window_, LB_SETCURSEL, WPARAM(found), 0);
-        accessible_->changed();
         dispatchEvent([&] { list_.SelectedByUser(found); });
     }
 
@@ -133,6 +118,7 @@ private:
         auto *self = reinterpret_cast<ListBoxPeerImpl *>(data);
         if (LRESULT result = 0; self->accessible_ && self->accessible_->handle(message, wParam, lParam, result))
             return result;
+        // The focus is the list's own; the element tells no change of it.
         if (self->accessible_ && (message == WM_SETFOCUS || message == WM_KILLFOCUS))
             self->accessible_->changed();
         const auto character = wchar_t(wParam);

@@ -82,15 +82,12 @@ void WindowlessPeer::repaint()
     surface->invalidate(painted_);
     painted_ = element_.BoundsRect();
     surface->invalidate(painted_);
-    surface->accessibleChanged();
 }
 
 void WindowlessPeer::pointerTargetsChanged()
 {
-    if (Surface *surface = surfaceOf(element_)) {
+    if (Surface *surface = surfaceOf(element_))
         surface->targetsChanged();
-        surface->accessibleChanged();
-    }
 }
 
 Surface::Surface(TWinControl &owner, HWND window, int backgroundColorIndex)

@@ -71,8 +71,6 @@ public:
     // An element's visibility, place or hint has changed, or it is going.
     void targetsChanged();
     void forget(const TControl &element);
-    // What one of its elements shows has changed, for assistive technology.
-    void accessibleChanged() { accessible_.changed(); }
     COLORREF background() const;
 
 private:
