@@ -2,7 +2,8 @@
 # What the built Windows program carries and needs, read from the file:
 # the icon group MAINICON (twelve images, in order, the ones of
 # assets/icons/mainicon.ico), the version block, the manifest, the
-# resource languages, and DLL imports that every Windows has.
+# resource languages, DLL imports that every Windows has, and no interface
+# id taken from a DLL.
 #
 #   resources_test.sh EXE ICON      ICON: assets/icons/mainicon.ico
 #   resources_test.sh --skip REASON  the program was not built
@@ -214,6 +215,14 @@ windows_dlls=" advapi32.dll comctl32.dll comdlg32.dll dwmapi.dll gdi32.dll gdipl
 while read -r dll; do
   [[ $windows_dlls == *" ${dll,,}"[[:space:]]* ]] || count_failure "imports $dll, which Windows does not have"
 done <"$tmp/imports"
+
+# Interface ids are data of the program's own (libuuid); one imported from
+# a DLL's import library is a thunk's address, and the system answers a
+# request for that "interface" with E_NOINTERFACE.
+"$objdump" -p "$exe" | awk '/DLL Name:/ { dll = $3 } /^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+IID_/ { print dll ": " $3 }' \
+  >"$tmp/imported-ids"
+[[ ! -s $tmp/imported-ids ]] ||
+  count_failure "imports interface ids, as link order gives them when uuid follows the DLLs: $(paste -sd, "$tmp/imported-ids")"
 
 if ((failures > 0)); then
   log "$failures failure(s)"
