@@ -1,17 +1,13 @@
 #include "accessible.h"
 
-#include "surface.h"
 #include "text.h"
 #include "toolkit/dispatch.h"
-#include "toolkit/form.h"
-#include "toolkit/gauge.h"
-#include "toolkit/image.h"
-#include "toolkit/label.h"
 #include "toolkit/listbox.h"
 
 #include <oleacc.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,57 +29,10 @@ std::vector<AccessibleServer *> &servers()
     return made;
 }
 
-// The verbs a reader offers for the default actions.
-const char pressAction[] = "Натиснути";
-const char chooseAction[] = "Вибрати";
-
-struct Description {
-    long role = 0;
-    std::string name;
-    // Only a label and the progress bar have a value.
-    bool hasValue = false;
-    std::string value;
-    DWORD state = 0;
-    RECT place{};
-    const char *action = nullptr;
-
-    bool sameAs(const Description &other) const
-    {
-        return role == other.role && name == other.name && value == other.value && state == other.state
-               && EqualRect(&place, &other.place);
-    }
-};
-
 BSTR bstr(const std::string &text)
 {
     const std::wstring wide = widen(text);
     return SysAllocStringLen(wide.data(), UINT(wide.size()));
-}
-
-RECT screenClientOf(HWND window)
-{
-    RECT client{};
-    GetClientRect(window, &client);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
-    return client;
-}
-
-// An element drawn on `window`, on the screen, cut off where the window's
-// client area ends.
-RECT screenPlaceOf(const TControl &element, HWND window)
-{
-    const TRect &bounds = element.BoundsRect();
-    RECT place{bounds.left, bounds.top, bounds.right(), bounds.bottom()};
-    RECT client{};
-    GetClientRect(window, &client);
-    IntersectRect(&place, &place, &client);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&place), 2);
-    return place;
-}
-
-bool isWindowless(const TControl &element)
-{
-    return dynamic_cast<WindowlessPeer *>(element.Peer()) != nullptr;
 }
 
 } // namespace
@@ -95,14 +44,14 @@ public:
         connected().push_back(this);
     }
 
+    // The element goes: every call from now on is refused, and the readers
+    // that hold the object are let go.
     void disconnect()
     {
         std::erase(connected(), this);
         element_ = nullptr;
         CoDisconnectObject(this, 0);
     }
-
-    HWND window() const { return window_; }
 
     static ElementAccessible *of(const TControl *element)
     {
@@ -111,6 +60,29 @@ public:
                 return object;
         return nullptr;
     }
+
+    // A child's description, by its number; CHILDID_SELF for the object.
+    AccessibleDescription describe(long id) const
+    {
+        if (id == CHILDID_SELF)
+            return describeElement(*element_, window_);
+        if (TListBox *list = this->list())
+            return describeEntry(*list, int(id) - 1, window_);
+        const AccessibleItem item = items()[size_t(id) - 1];
+        if (item.ownObject)
+            return of(item.members.front())->describe(CHILDID_SELF);
+        return describeItem(item, window_);
+    }
+
+    std::vector<AccessibleItem> items() const
+    {
+        auto *container = dynamic_cast<TWinControl *>(element_);
+        if (!container)
+            return {};
+        return accessibleItems(*container, [](const TControl &child) { return of(&child) != nullptr; });
+    }
+
+    bool valid(long id) const { return id == CHILDID_SELF || (id >= 1 && id <= childCount()); }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
@@ -198,23 +170,21 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR *name) override
     {
-        return text(child, name, [](const Description &d) { return d.name.empty() ? nullptr : &d.name; });
+        return text(child, name, S_FALSE, [](const AccessibleDescription &d) -> std::optional<std::string> {
+            if (d.name.empty())
+                return {};
+            return d.name;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR *value) override
     {
-        if (value)
-            *value = nullptr;
-        long id = 0;
-        if (const HRESULT checked = idOf(child, id); checked != S_OK)
-            return checked;
-        if (!value)
-            return E_POINTER;
-        const Description d = describe(id);
-        if (!d.hasValue)
-            return DISP_E_MEMBERNOTFOUND;
-        *value = bstr(d.value);
-        return S_OK;
+        return text(child, value, DISP_E_MEMBERNOTFOUND,
+                    [](const AccessibleDescription &d) -> std::optional<std::string> {
+                        if (!d.hasValue)
+                            return {};
+                        return d.value;
+                    });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR *text) override { return none(text); }
@@ -229,37 +199,28 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT *role) override
     {
-        return number(child, role, [](const Description &d) { return d.role; });
+        return number(child, role, [](const AccessibleDescription &d) { return d.role; });
     }
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT *state) override
     {
-        return number(child, state, [](const Description &d) { return long(d.state); });
+        return number(child, state, [](const AccessibleDescription &d) { return long(d.state); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR *action) override
     {
-        if (action)
-            *action = nullptr;
-        long id = 0;
-        if (const HRESULT checked = idOf(child, id); checked != S_OK)
-            return checked;
-        if (!action)
-            return E_POINTER;
-        const Description d = describe(id);
-        if (!d.action)
-            return DISP_E_MEMBERNOTFOUND;
-        *action = bstr(d.action);
-        return S_OK;
+        return text(child, action, DISP_E_MEMBERNOTFOUND,
+                    [](const AccessibleDescription &d) -> std::optional<std::string> {
+                        if (!d.action)
+                            return {};
+                        return std::string(d.action);
+                    });
     }
 
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT *focus) override
     {
-        if (!focus)
-            return E_POINTER;
-        VariantInit(focus);
-        if (!element_)
-            return RPC_E_DISCONNECTED;
+        if (const HRESULT ready = prepare(focus); ready != S_OK)
+            return ready;
         if (TListBox *list = this->list()) {
             if (!list->Focused())
                 return S_FALSE;
@@ -268,9 +229,9 @@ public:
         const HWND focused = GetFocus();
         if (focused && focused == window_)
             return setChild(focus, CHILDID_SELF);
-        const std::vector<Item> items = this->items();
+        const std::vector<AccessibleItem> items = this->items();
         for (size_t i = 0; i < items.size(); ++i) {
-            const HWND inside = items[i].object ? items[i].object->window_ : nullptr;
+            const HWND inside = items[i].ownObject ? of(items[i].members.front())->window_ : nullptr;
             if (focused && inside && (focused == inside || IsChild(inside, focused)))
                 return setChild(focus, long(i) + 1);
         }
@@ -279,11 +240,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT *selection) override
     {
-        if (!selection)
-            return E_POINTER;
-        VariantInit(selection);
-        if (!element_)
-            return RPC_E_DISCONNECTED;
+        if (const HRESULT ready = prepare(selection); ready != S_OK)
+            return ready;
         TListBox *list = this->list();
         if (!list || list->ItemIndex() < 0)
             return S_FALSE;
@@ -358,18 +316,17 @@ public:
 
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT *found) override
     {
-        if (!found)
-            return E_POINTER;
-        VariantInit(found);
-        if (!element_)
-            return RPC_E_DISCONNECTED;
+        if (const HRESULT ready = prepare(found); ready != S_OK)
+            return ready;
         POINT point{x, y};
         ScreenToClient(window_, &point);
         RECT client{};
         GetClientRect(window_, &client);
         if (!PtInRect(&client, point))
             return S_FALSE;
-        return setChild(found, childAt(point));
+        if (TListBox *list = this->list())
+            return setChild(found, entryAt(*list, window_, point));
+        return setChild(found, childAt(*static_cast<TWinControl *>(element_), items(), point));
     }
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
@@ -379,7 +336,7 @@ public:
             return checked;
         if (ElementAccessible *object = windowChild(id))
             return object->accDoDefaultAction(self());
-        const Description d = describe(id);
+        const AccessibleDescription d = describe(id);
         if (!d.action)
             return DISP_E_MEMBERNOTFOUND;
         if (d.state & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE))
@@ -393,43 +350,8 @@ public:
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
-    // The posted default action, if the element still offers it.
-    void runDefaultAction(long id)
-    {
-        if (!element_ || !valid(id) || id == CHILDID_SELF)
-            return;
-        const Description d = describe(id);
-        if (!d.action || (d.state & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE)))
-            return;
-        if (TListBox *list = this->list()) {
-            dispatchEvent([&] { list->Choose(int(id) - 1); });
-            return;
-        }
-        const Item item = items()[size_t(id) - 1];
-        if (TControl *clicked = clickedMember(item))
-            clicked->Click();
-    }
-
-    // Tells the readers what has changed since the last time.
-    void raiseEvents()
-    {
-        if (!element_)
-            return;
-        if (TListBox *list = this->list())
-            raiseListEvents(*list);
-        else
-            raiseContainerEvents();
-    }
-
 private:
     ~ElementAccessible() = default;
-
-    // A child of a form or of the panel: the picture elements of one name,
-    // a label, the progress bar, or a child with a window of its own.
-    struct Item {
-        std::vector<TControl *> members;
-        ElementAccessible *object = nullptr;
-    };
 
     static std::vector<ElementAccessible *> &connected()
     {
@@ -448,39 +370,12 @@ private:
 
     TListBox *list() const { return dynamic_cast<TListBox *>(element_); }
 
-    std::vector<Item> items() const
-    {
-        std::vector<Item> items;
-        auto *container = dynamic_cast<TWinControl *>(element_);
-        if (!container)
-            return items;
-        for (TControl *child : container->Controls()) {
-            if (ElementAccessible *object = of(child)) {
-                items.push_back({{child}, object});
-                continue;
-            }
-            if (child->AccessibleName().empty() || !isWindowless(*child))
-                continue;
-            const auto same = std::find_if(items.begin(), items.end(), [&](const Item &item) {
-                return !item.object && dynamic_cast<TImage *>(child) && dynamic_cast<TImage *>(item.members.front())
-                       && item.members.front()->AccessibleName() == child->AccessibleName();
-            });
-            if (same != items.end())
-                same->members.push_back(child);
-            else
-                items.push_back({{child}});
-        }
-        return items;
-    }
-
     long childCount() const
     {
         if (TListBox *list = this->list())
             return list->Count();
         return long(items().size());
     }
-
-    bool valid(long id) const { return id == CHILDID_SELF || (id >= 1 && id <= childCount()); }
 
     HRESULT idOf(const VARIANT &child, long &id) const
     {
@@ -496,7 +391,8 @@ private:
     {
         if (id == CHILDID_SELF || list())
             return nullptr;
-        return items()[size_t(id) - 1].object;
+        const AccessibleItem item = items()[size_t(id) - 1];
+        return item.ownObject ? of(item.members.front()) : nullptr;
     }
 
     // A child as a reader takes it: the object of a child with a window of
@@ -514,8 +410,9 @@ private:
         return S_OK;
     }
 
+    // A text of the child; `missing` where it has none.
     template <class Pick>
-    HRESULT text(const VARIANT &child, BSTR *out, Pick pick) const
+    HRESULT text(const VARIANT &child, BSTR *out, HRESULT missing, Pick pick) const
     {
         if (out)
             *out = nullptr;
@@ -524,10 +421,9 @@ private:
             return checked;
         if (!out)
             return E_POINTER;
-        const Description d = describe(id);
-        const std::string *picked = pick(d);
+        const std::optional<std::string> picked = pick(describe(id));
         if (!picked)
-            return S_FALSE;
+            return missing;
         *out = bstr(*picked);
         return S_OK;
     }
@@ -546,6 +442,15 @@ private:
         return S_OK;
     }
 
+    // An answer to come in `out`, emptied first.
+    HRESULT prepare(VARIANT *out) const
+    {
+        if (!out)
+            return E_POINTER;
+        VariantInit(out);
+        return element_ ? S_OK : RPC_E_DISCONNECTED;
+    }
+
     HRESULT none(BSTR *text) const
     {
         if (text)
@@ -553,210 +458,13 @@ private:
         return element_ ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
     }
 
-    Description describe(long id) const
-    {
-        if (id == CHILDID_SELF)
-            return describeSelf();
-        if (TListBox *list = this->list())
-            return describeEntry(*list, int(id) - 1);
-        const Item item = items()[size_t(id) - 1];
-        return item.object ? item.object->describeSelf() : describeItem(item);
-    }
-
-    Description describeSelf() const
-    {
-        Description d;
-        d.name = element_->AccessibleName();
-        d.place = screenClientOf(window_);
-        if (!element_->Showing() || !IsWindowVisible(window_))
-            d.state |= STATE_SYSTEM_INVISIBLE;
-        if (TListBox *list = this->list()) {
-            d.role = ROLE_SYSTEM_LIST;
-            d.state |= STATE_SYSTEM_FOCUSABLE | (list->Focused() ? STATE_SYSTEM_FOCUSED : 0);
-        } else if (auto *form = dynamic_cast<TForm *>(element_)) {
-            d.role = ROLE_SYSTEM_CLIENT;
-            if (d.name.empty())
-                d.name = form->Caption();
-            d.state |= STATE_SYSTEM_FOCUSABLE | (GetFocus() == window_ ? STATE_SYSTEM_FOCUSED : 0);
-        } else {
-            d.role = ROLE_SYSTEM_PANE;
-        }
-        return d;
-    }
-
-    static bool clickable(const TControl *member) { return bool(member->OnClick); }
-
-    // The member that takes the click: the shown one, else the highlight
-    // image that the pointer would light over the shown hot zone.
-    static TControl *clickedMember(const Item &item)
-    {
-        TControl *first = nullptr;
-        for (TControl *member : item.members) {
-            if (!clickable(member))
-                continue;
-            if (member->Showing())
-                return member;
-            if (!first)
-                first = member;
-        }
-        return first;
-    }
-
-    Description describeItem(const Item &item) const
-    {
-        Description d;
-        TControl *first = item.members.front();
-        d.name = first->AccessibleName();
-        const bool showing = std::any_of(item.members.begin(), item.members.end(),
-                                         [](const TControl *member) { return member->Showing(); });
-        TControl *placed = clickedMember(item);
-        if (auto *gauge = dynamic_cast<TGauge *>(first)) {
-            d.role = ROLE_SYSTEM_PROGRESSBAR;
-            d.hasValue = true;
-            d.value = std::to_string(gauge->PercentDone()) + "%";
-            d.state |= STATE_SYSTEM_READONLY;
-        } else if (auto *label = dynamic_cast<TLabel *>(first)) {
-            d.role = ROLE_SYSTEM_STATICTEXT;
-            d.hasValue = true;
-            d.value = label->Caption();
-            d.state |= STATE_SYSTEM_READONLY;
-        } else {
-            d.role = placed ? ROLE_SYSTEM_PUSHBUTTON : ROLE_SYSTEM_GRAPHIC;
-            d.action = placed ? pressAction : nullptr;
-        }
-        if (!showing)
-            d.state |= STATE_SYSTEM_INVISIBLE | (placed ? STATE_SYSTEM_UNAVAILABLE : 0);
-        else if (placed && TForm::BoxOpen())
-            d.state |= STATE_SYSTEM_UNAVAILABLE;
-        d.place = screenPlaceOf(placed ? *placed : *first, window_);
-        if (showing && IsRectEmpty(&d.place))
-            d.state |= STATE_SYSTEM_OFFSCREEN;
-        return d;
-    }
-
-    Description describeEntry(const TListBox &list, int index) const
-    {
-        Description d;
-        d.role = ROLE_SYSTEM_LISTITEM;
-        d.name = list.ItemText(index);
-        d.action = chooseAction;
-        d.state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
-        if (index == list.ItemIndex())
-            d.state |= STATE_SYSTEM_SELECTED | (list.Focused() ? STATE_SYSTEM_FOCUSED : 0);
-        if (!list.Showing())
-            d.state |= STATE_SYSTEM_INVISIBLE;
-        RECT place{};
-        SendMessageW(window_, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&place));
-        RECT client{}, shown{};
-        GetClientRect(window_, &client);
-        if (!IntersectRect(&shown, &place, &client))
-            d.state |= STATE_SYSTEM_OFFSCREEN;
-        MapWindowPoints(window_, nullptr, reinterpret_cast<POINT *>(&place), 2);
-        d.place = place;
-        return d;
-    }
-
-    long childAt(POINT point) const
-    {
-        if (list()) {
-            const auto at = DWORD(SendMessageW(window_, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y)));
-            const long index = LOWORD(at);
-            return HIWORD(at) == 0 && index < childCount() ? index + 1 : CHILDID_SELF;
-        }
-        const std::vector<Item> items = this->items();
-        const auto contains = [&](const TControl *element) {
-            return element->Visible() && element->BoundsRect().contains({point.x, point.y});
-        };
-        // Child windows lie above the elements drawn on the surface.
-        for (size_t i = items.size(); i-- > 0;)
-            if (items[i].object && contains(items[i].members.front()))
-                return long(i) + 1;
-        const auto &children = static_cast<TWinControl *>(element_)->Controls();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (!isWindowless(**child) || !contains(*child))
-                continue;
-            for (size_t i = 0; i < items.size(); ++i)
-                if (std::find(items[i].members.begin(), items[i].members.end(), *child) != items[i].members.end())
-                    return long(i) + 1;
-            // Unnamed (the panel's background): the element below gets nothing.
-            return CHILDID_SELF;
-        }
-        return CHILDID_SELF;
-    }
-
-    void notify(DWORD event, long id) const { NotifyWinEvent(event, window_, OBJID_CLIENT, id); }
-
-    void raiseContainerEvents()
-    {
-        const std::vector<Item> items = this->items();
-        std::vector<Description> now;
-        now.reserve(items.size());
-        for (const Item &item : items)
-            now.push_back(item.object ? Description{} : describeItem(item));
-        if (now.size() != told_.size()) {
-            if (!told_.empty())
-                notify(EVENT_OBJECT_REORDER, CHILDID_SELF);
-            told_ = std::move(now);
-            return;
-        }
-        for (size_t i = 0; i < now.size(); ++i) {
-            const Description &before = told_[i];
-            const Description &after = now[i];
-            if (before.sameAs(after))
-                continue;
-            const long id = long(i) + 1;
-            if (before.name != after.name)
-                notify(EVENT_OBJECT_NAMECHANGE, id);
-            if (before.value != after.value)
-                notify(EVENT_OBJECT_VALUECHANGE, id);
-            if ((before.state ^ after.state) & STATE_SYSTEM_INVISIBLE)
-                notify(after.state & STATE_SYSTEM_INVISIBLE ? EVENT_OBJECT_HIDE : EVENT_OBJECT_SHOW, id);
-            if (before.state != after.state)
-                notify(EVENT_OBJECT_STATECHANGE, id);
-            if (!EqualRect(&before.place, &after.place))
-                notify(EVENT_OBJECT_LOCATIONCHANGE, id);
-        }
-        told_ = std::move(now);
-    }
-
-    void raiseListEvents(const TListBox &list)
-    {
-        const int count = list.Count();
-        const int selected = list.ItemIndex();
-        const bool focused = list.Focused();
-        if (count != toldCount_) {
-            notify(EVENT_OBJECT_REORDER, CHILDID_SELF);
-            toldCount_ = count;
-            if (toldSelected_ >= count)
-                toldSelected_ = -1;
-        }
-        if (selected != toldSelected_) {
-            if (toldSelected_ >= 0)
-                notify(EVENT_OBJECT_STATECHANGE, toldSelected_ + 1);
-            if (selected >= 0) {
-                notify(EVENT_OBJECT_SELECTION, selected + 1);
-                notify(EVENT_OBJECT_STATECHANGE, selected + 1);
-            }
-        }
-        const long focusedChild = !focused ? -1 : selected >= 0 ? selected + 1 : CHILDID_SELF;
-        if (focusedChild != toldFocus_ && focusedChild >= 0)
-            notify(EVENT_OBJECT_FOCUS, focusedChild);
-        toldSelected_ = selected;
-        toldFocus_ = focusedChild;
-    }
-
     ULONG references_ = 1;
     TControl *element_;
     HWND window_;
-    // What the readers were last told.
-    std::vector<Description> told_;
-    int toldCount_ = 0;
-    int toldSelected_ = -1;
-    long toldFocus_ = -1;
 };
 
 AccessibleServer::AccessibleServer(TControl &element, HWND window)
-    : element_(element), object_(new ElementAccessible(element, window))
+    : element_(element), window_(window), object_(new ElementAccessible(element, window))
 {
     servers().push_back(this);
     element_.addObserver(this);
@@ -786,7 +494,7 @@ void AccessibleServer::changed()
 {
     if (eventsPosted_)
         return;
-    eventsPosted_ = PostMessageW(object_->window(), serverMessage(), RaiseEvents, 0);
+    eventsPosted_ = PostMessageW(window_, serverMessage(), RaiseEvents, 0);
 }
 
 bool AccessibleServer::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
@@ -803,9 +511,98 @@ bool AccessibleServer::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return false;
     if (wParam == RaiseEvents) {
         eventsPosted_ = false;
-        object_->raiseEvents();
+        raiseEvents();
     } else if (wParam == RunDefaultAction) {
-        object_->runDefaultAction(long(lParam));
+        runDefaultAction(long(lParam));
     }
     return true;
+}
+
+// The posted default action, if the element still offers it.
+void AccessibleServer::runDefaultAction(long id)
+{
+    if (id == CHILDID_SELF || !object_->valid(id))
+        return;
+    const AccessibleDescription d = object_->describe(id);
+    if (!d.action || (d.state & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE)))
+        return;
+    if (auto *list = dynamic_cast<TListBox *>(&element_)) {
+        dispatchEvent([&] { list->Choose(int(id) - 1); });
+        return;
+    }
+    if (TControl *clicked = clickedMember(object_->items()[size_t(id) - 1]))
+        clicked->Click();
+}
+
+void AccessibleServer::notify(DWORD event, long id) const
+{
+    NotifyWinEvent(event, window_, OBJID_CLIENT, id);
+}
+
+void AccessibleServer::raiseEvents()
+{
+    if (auto *list = dynamic_cast<TListBox *>(&element_))
+        raiseListEvents(*list);
+    else
+        raiseContainerEvents();
+}
+
+// Each child's name, value, state and place against what was told.
+void AccessibleServer::raiseContainerEvents()
+{
+    const std::vector<AccessibleItem> items = object_->items();
+    std::vector<AccessibleDescription> now;
+    now.reserve(items.size());
+    for (const AccessibleItem &item : items)
+        now.push_back(item.ownObject ? AccessibleDescription{} : describeItem(item, window_));
+    if (now.size() != told_.size()) {
+        if (!told_.empty())
+            notify(EVENT_OBJECT_REORDER, CHILDID_SELF);
+        told_ = std::move(now);
+        return;
+    }
+    for (size_t i = 0; i < now.size(); ++i) {
+        const AccessibleDescription &before = told_[i];
+        const AccessibleDescription &after = now[i];
+        if (before.sameAs(after))
+            continue;
+        const long id = long(i) + 1;
+        if (before.name != after.name)
+            notify(EVENT_OBJECT_NAMECHANGE, id);
+        if (before.value != after.value)
+            notify(EVENT_OBJECT_VALUECHANGE, id);
+        if ((before.state ^ after.state) & STATE_SYSTEM_INVISIBLE)
+            notify(after.state & STATE_SYSTEM_INVISIBLE ? EVENT_OBJECT_HIDE : EVENT_OBJECT_SHOW, id);
+        if (before.state != after.state)
+            notify(EVENT_OBJECT_STATECHANGE, id);
+        if (!EqualRect(&before.place, &after.place))
+            notify(EVENT_OBJECT_LOCATIONCHANGE, id);
+    }
+    told_ = std::move(now);
+}
+
+// The entries, the selection and the focus against what was told.
+void AccessibleServer::raiseListEvents(const TListBox &list)
+{
+    const int count = list.Count();
+    const int selected = list.ItemIndex();
+    if (count != toldCount_) {
+        notify(EVENT_OBJECT_REORDER, CHILDID_SELF);
+        toldCount_ = count;
+        if (toldSelected_ >= count)
+            toldSelected_ = -1;
+    }
+    if (selected != toldSelected_) {
+        if (toldSelected_ >= 0)
+            notify(EVENT_OBJECT_STATECHANGE, toldSelected_ + 1);
+        if (selected >= 0) {
+            notify(EVENT_OBJECT_SELECTION, selected + 1);
+            notify(EVENT_OBJECT_STATECHANGE, selected + 1);
+        }
+    }
+    const long focus = !list.Focused() ? -1 : selected >= 0 ? selected + 1 : CHILDID_SELF;
+    if (focus != toldFocus_ && focus >= 0)
+        notify(EVENT_OBJECT_FOCUS, focus);
+    toldSelected_ = selected;
+    toldFocus_ = focus;
 }

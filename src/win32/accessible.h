@@ -6,13 +6,11 @@
 // window's definition gives them. The system's proxy hands the same tree
 // to UI Automation's readers.
 //
-// A form's or the panel's children are its named elements in creation
-// order; the picture elements of one name in one parent are one object to
-// the reader: the hot zone that shows while its glyph is offered and the
-// highlight image that takes the click. The list's children are its
-// entries. The elements' change notices (toolkit/changes.h) reach the
-// readers as WinEvents, raised once the handler that made them is done.
+// What the reader finds there is in accessibletree.h. The elements' change
+// notices (toolkit/changes.h) reach the readers as WinEvents, raised once
+// the handler that made them is done; a default action runs then too.
 
+#include "accessibletree.h"
 #include "toolkit/control.h"
 
 #include <windows.h>
@@ -37,8 +35,20 @@ public:
     void controlChanged(TControl &element, TChange change) override;
 
 private:
+    void raiseEvents();
+    void raiseContainerEvents();
+    void raiseListEvents(const TListBox &list);
+    void runDefaultAction(long id);
+    void notify(DWORD event, long id) const;
+
     TControl &element_;
+    HWND window_;
     ElementAccessible *object_;
     bool eventsPosted_ = false;
+    // What the readers were last told.
+    std::vector<AccessibleDescription> told_;
+    int toldCount_ = 0;
+    int toldSelected_ = -1;
+    long toldFocus_ = -1;
 };
 
