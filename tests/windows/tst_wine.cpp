@@ -410,6 +410,7 @@ private:
     QString runReader(const QStringList &arguments, int *exitCode = nullptr);
     QList<Accessible> readTree();
     void expectTree(const QString &look);
+    void expectBlocked();
     void pressByReader(const QString &name, bool offered);
     void startWatching();
     void expectEvent(const QString &what);
@@ -597,7 +598,8 @@ void WineTest::session_data()
     // start, playing or paused, entry N chosen); press NAME (the default
     // action of the button NAME, at once after which the checks listen);
     // refused NAME (the button is not offered and its default action is
-    // refused); watch (a reader listens to the WinEvents from now on);
+    // refused); blocked (an error box is open: every shown button is
+    // unavailable, and Stop's default action is refused); watch (a reader listens to the WinEvents from now on);
     // seen EVENT NAME (it heard EVENT of the object NAME: show, hide,
     // state, value, selection, focus).
     QTest::addColumn<StartupSound>("startupSound");
@@ -624,7 +626,8 @@ void WineTest::session_data()
            "press Призупинити, silent 3, seen hide Призупинити, seen show Відтворити, tree paused 1, "
            "press Відтворити, resume, seen show Призупинити";
     QTest::newRow("a file that is not sound: one box, then another track")
-        << StartupSound::Beside << "choose 1, hear 1:0, choose 2, box, silent 2, choose 0, hear 0:0, no box";
+        << StartupSound::Beside
+        << "choose 1, hear 1:0, choose 2, blocked, box, silent 2, choose 0, hear 0:0, no box";
 }
 
 void WineTest::session()
@@ -795,6 +798,7 @@ void WineTest::perform(const QString &step)
         {"tree", [&] { expectTree(argument); }},
         {"press", [&] { pressByReader(argument, true); }},
         {"refused", [&] { pressByReader(argument, false); }},
+        {"blocked", [&] { expectBlocked(); }},
         {"watch", [&] { startWatching(); }},
         {"seen", [&] { expectEvent(argument); }},
     };
@@ -1183,6 +1187,24 @@ void WineTest::expectTree(const QString &look)
         QCOMPARE(entry->state & chosenState, index == chosen ? chosenState : 0u);
     }
     QCOMPARE(entries, listedNames);
+}
+
+// While an error box is open nothing of the window can be pressed: the
+// glyphs shown are unavailable, and a default action is refused.
+void WineTest::expectBlocked()
+{
+    QVERIFY2(!program.waitForBox(10s).isEmpty(), "no error box");
+    const QList<Accessible> tree = readTree();
+    int shown = 0;
+    for (const Accessible &object : tree) {
+        if (object.role != rolePushButton || (object.state & stateInvisible))
+            continue;
+        ++shown;
+        QVERIFY2(object.state & stateUnavailable,
+                 qPrintable(QStringLiteral("\"%1\" can be pressed while a box is open").arg(object.name)));
+    }
+    QVERIFY2(shown >= 4, qPrintable(QStringLiteral("%1 buttons shown under the box").arg(shown)));
+    pressByReader(QStringLiteral("Зупинити"), false);
 }
 
 // The default action of the button `name`, as a screen reader's user
