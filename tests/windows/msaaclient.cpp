@@ -7,8 +7,9 @@
 //   msaaclient.exe events SECS   the WinEvents of the player, for SECS s
 //
 // A line of the tree: depth, role, state (hexadecimal), left, top, width,
-// height (on the screen), name, value, default action, separated by tabs;
-// a missing text is empty. An event line: "event", the event's name, then
+// height (on the screen), name, value, default action, and the name of the
+// object found at the centre of that place (AccessibleObjectFromPoint),
+// separated by tabs; a missing text is empty. An event line: "event", the event's name, then
 // the object's line without its depth. "ready" tells that the hook is
 // set. Texts are UTF-8. Exits 1, with the reason, when the window or the
 // object is not there.
@@ -80,7 +81,22 @@ VARIANT childId(long id)
     return child;
 }
 
-// role, state, place, name, value, action of `object`'s child `id`.
+// The name of the object the system finds at `point` on the screen.
+std::string nameAt(POINT point)
+{
+    IAccessible *found = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    if (AccessibleObjectFromPoint(point, &found, &child) != S_OK || !found)
+        return {};
+    const std::string name = textOf([&](BSTR *text) { return found->get_accName(child, text); });
+    found->Release();
+    VariantClear(&child);
+    return name;
+}
+
+// role, state, place, name, value, action of `object`'s child `id`, and
+// the name found at the place's centre.
 std::string describe(IAccessible *object, long id)
 {
     const VARIANT child = childId(id);
@@ -96,7 +112,8 @@ std::string describe(IAccessible *object, long id)
     const std::string action = textOf([&](BSTR *text) { return object->get_accDefaultAction(child, text); });
     return std::to_string(roleNumber) + "\t" + hex(static_cast<unsigned long>(stateBits)) + "\t"
            + std::to_string(left) + "\t" + std::to_string(top) + "\t" + std::to_string(width) + "\t"
-           + std::to_string(height) + "\t" + name + "\t" + value + "\t" + action;
+           + std::to_string(height) + "\t" + name + "\t" + value + "\t" + action + "\t"
+           + nameAt({left + width / 2, top + height / 2});
 }
 
 HWND findMainWindow()

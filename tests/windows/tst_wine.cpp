@@ -110,6 +110,8 @@ struct Accessible {
     QString name;
     QString value;
     QString action;
+    // The name of the object found at the centre of its place.
+    QString atCentre;
 };
 
 // The reader's lines: the tree's, or its events' ("event", the event's
@@ -126,7 +128,7 @@ QList<Accessible> accessiblesIn(const QString &output)
         } else {
             object.depth = fields.value(0).toInt();
         }
-        if (fields.size() != 10)
+        if (fields.size() != 11)
             continue;
         object.role = fields[1].toInt();
         object.state = fields[2].toUInt(nullptr, 16);
@@ -134,6 +136,7 @@ QList<Accessible> accessiblesIn(const QString &output)
         object.name = fields[7];
         object.value = fields[8];
         object.action = fields[9];
+        object.atCentre = fields[10];
         objects << object;
     }
     return objects;
@@ -141,7 +144,8 @@ QList<Accessible> accessiblesIn(const QString &output)
 
 QString lineOf(const Accessible &object)
 {
-    return QStringLiteral("%1role %2, state %3, at %4,%5 %6x%7, \"%8\" value \"%9\" action \"%10\"")
+    return QStringLiteral("%1role %2, state %3, at %4,%5 %6x%7, \"%8\" value \"%9\" action \"%10\", \"%11\" "
+                          "at its centre")
         .arg(object.event.isEmpty() ? QString(object.depth * 2, QLatin1Char(' ')) : object.event + QLatin1Char(' '))
         .arg(object.role)
         .arg(object.state, 0, 16)
@@ -149,7 +153,7 @@ QString lineOf(const Accessible &object)
         .arg(object.place.y())
         .arg(object.place.width())
         .arg(object.place.height())
-        .arg(object.name, object.value, object.action);
+        .arg(object.name, object.value, object.action, object.atCentre);
 }
 
 // The glyphs as buttons, and where each stands in the panel: its
@@ -1125,9 +1129,10 @@ QList<Accessible> WineTest::readTree()
 
 // The tree in a look ("start", "playing N", "paused N": entry N chosen):
 // the window's client area; each glyph a button once, offered as the look
-// offers it, where its highlight image stands; the display picture, the
-// progress bar and the track label; the list's entries in their order
-// where they are shown, the chosen one selected and focused.
+// offers it, where its highlight image stands and found there; the display
+// picture, the progress bar and the track label; the list's entries in
+// their order where they are shown and found there, the chosen one
+// selected and focused.
 void WineTest::expectTree(const QString &look)
 {
     const QString name = look.section(QLatin1Char(' '), 0, 0);
@@ -1157,8 +1162,10 @@ void WineTest::expectTree(const QString &look)
                  qPrintable(QStringLiteral("\"%1\" is %2offered (state %3)")
                                 .arg(glyphName, offeredNow ? QString() : QStringLiteral("not "))
                                 .arg(found[0].state, 0, 16)));
-        if (offeredNow)
+        if (offeredNow) {
             QCOMPARE(found[0].place, glyph.place.translated(panel));
+            QCOMPARE(found[0].atCentre, glyphName);
+        }
     }
     const QList<Accessible> picture = named(QStringLiteral("Про видання"), rolePushButton);
     QCOMPARE(picture.size(), 1);
@@ -1183,6 +1190,7 @@ void WineTest::expectTree(const QString &look)
         entries << entry->name;
         QVERIFY2(entry->place.contains(corner + listEntry(index)) && entry->place.height() == 13,
                  qPrintable(QStringLiteral("entry %1 is not where it is shown: %2").arg(index).arg(lineOf(*entry))));
+        QCOMPARE(entry->atCentre, entry->name);
         const quint32 chosenState = stateSelected | stateFocused;
         QCOMPARE(entry->state & chosenState, index == chosen ? chosenState : 0u);
     }
