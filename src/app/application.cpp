@@ -103,6 +103,10 @@ void TApplication::showInfoWindow()
 
 void TApplication::ShowException(const std::exception &e)
 {
+    struct OpenBox {
+        OpenBox() { TForm::BoxOpened(); }
+        ~OpenBox() { TForm::BoxClosed(); }
+    } box;
     shell::showErrorBox(errorBoxText(exceptionMessage(e)), title_);
 }
 

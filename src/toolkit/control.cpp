@@ -13,6 +13,7 @@ TControl::TControl(TWinControl *parent) : parent_(parent)
 
 TControl::~TControl()
 {
+    notifyChange(TChange::Destroyed);
     peer_.reset();
     if (parent_)
         std::erase(parent_->children_, this);
@@ -32,6 +33,7 @@ void TControl::setVisible(bool visible)
     visible_ = visible;
     if (peer_)
         peer_->visibleChanged();
+    notifyChange(TChange::Visible);
 }
 
 bool TControl::Showing() const
@@ -50,6 +52,7 @@ void TControl::setBounds(const TRect &rect)
     bounds_ = rect;
     if (peer_)
         peer_->boundsChanged();
+    notifyChange(TChange::Bounds);
     if (auto *container = dynamic_cast<TWinControl *>(this); resized && container)
         container->ClientResized(rect.size());
 }
@@ -90,9 +93,35 @@ void TControl::setName(const std::string &name)
 
 void TControl::setAccessibleName(const std::string &name)
 {
+    const bool changed = accessibleName_ != name;
     accessibleName_ = name;
     if (peer_)
         peer_->identityChanged();
+    if (changed)
+        notifyChange(TChange::Name);
+}
+
+void TControl::addObserver(TControlObserver *observer)
+{
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void TControl::removeObserver(TControlObserver *observer)
+{
+    std::erase(observers_, observer);
+}
+
+void TControl::notifyChange(TChange change)
+{
+    for (TControl *control = this; control; control = control->parent_) {
+        // An observer may remove itself or another while it is told.
+        const std::vector<TControlObserver *> told = control->observers_;
+        for (TControlObserver *observer : told)
+            if (std::find(control->observers_.begin(), control->observers_.end(), observer)
+                != control->observers_.end())
+                observer->controlChanged(*this, change);
+    }
 }
 
 void TControl::MouseMove(TShiftState shift, int x, int y)

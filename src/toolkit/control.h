@@ -3,8 +3,11 @@
 // tells its peer (peers.h) when it changes. The peer hands the pointer
 // back: every pointer movement and click that reaches an element (the
 // topmost visible one under the pointer) goes to its handler, whether or
-// not one is bound, and runs through dispatchEvent.
+// not one is bound, and runs through dispatchEvent. Those who follow the
+// window from outside hear of its elements' changes as notices
+// (changes.h).
 
+#include "changes.h"
 #include "object.h"
 #include "peers.h"
 #include "types.h"
@@ -57,6 +60,11 @@ public:
 
     ControlPeer *Peer() const { return peer_.get(); }
 
+    // The change notices of this element and of every element inside it
+    // (changes.h). Adding an observer twice adds it once.
+    void addObserver(TControlObserver *observer);
+    void removeObserver(TControlObserver *observer);
+
     // From the peer: the pointer moved over the element, or a press and
     // release of the left button on it made a click.
     void MouseMove(TShiftState shift, int x, int y);
@@ -65,9 +73,12 @@ public:
 protected:
     // Made last in each element's constructor, when the element is whole.
     std::unique_ptr<ControlPeer> peer_;
+    // Tells the observers of the element and of its parents, nearest first.
+    void notifyChange(TChange change);
 
 private:
     TWinControl *parent_;
+    std::vector<TControlObserver *> observers_;
     bool visible_ = true;
     TRect bounds_;
     std::string hint_;

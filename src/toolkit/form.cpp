@@ -13,6 +13,16 @@ TForm *&mainForm()
     static TForm *form = nullptr;
     return form;
 }
+
+struct Boxes {
+    int open = 0;
+    int shown = 0;
+};
+Boxes &boxes()
+{
+    static Boxes counts;
+    return counts;
+}
 } // namespace
 
 TForm *TForm::MainForm()
@@ -46,6 +56,7 @@ void TForm::setCaption(const std::string &caption)
         return;
     caption_ = caption;
     peer().captionChanged();
+    notifyChange(TChange::Caption);
 }
 
 void TForm::setClientSize(TSize size)
@@ -82,4 +93,27 @@ void TForm::FocusMovedTo(TForm *form)
 void TForm::setFocusObserver(std::function<void(TForm *)> observer)
 {
     focusObserver() = std::move(observer);
+}
+
+bool TForm::BoxOpen()
+{
+    return boxes().open > 0;
+}
+
+int TForm::BoxesShown()
+{
+    return boxes().shown;
+}
+
+void TForm::BoxOpened()
+{
+    ++boxes().shown;
+    if (++boxes().open == 1 && MainForm())
+        MainForm()->notifyChange(TChange::Blocked);
+}
+
+void TForm::BoxClosed()
+{
+    if (boxes().open > 0 && --boxes().open == 0 && MainForm())
+        MainForm()->notifyChange(TChange::Blocked);
 }

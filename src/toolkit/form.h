@@ -61,6 +61,17 @@ public:
     static void FocusMovedTo(TForm *form);
     static void setFocusObserver(std::function<void(TForm *)> observer);
 
+    // Whether a message box of the program is open: no window of the
+    // program can be used while one is. The main form's observers hear
+    // TChange::Blocked as a box opens and as the last one closes;
+    // BoxesShown() counts the boxes opened so far, so a caller can tell
+    // that one came and went during a call.
+    static bool BoxOpen();
+    static int BoxesShown();
+    // From the program, around each box it shows.
+    static void BoxOpened();
+    static void BoxClosed();
+
 protected:
     FormPeer &peer() const { return static_cast<FormPeer &>(*peer_); }
 

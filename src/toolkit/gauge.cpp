@@ -63,4 +63,5 @@ void TGauge::redraw()
 {
     ++redraws_;
     peer_->lookChanged();
+    notifyChange(TChange::Value);
 }

@@ -13,6 +13,7 @@ void TLabel::setCaption(const std::string &caption)
     if (AutoSize)
         adjustToText();
     peer_->lookChanged();
+    notifyChange(TChange::Caption);
 }
 
 void TLabel::setFontColor(TColor color)

@@ -26,6 +26,7 @@ void TListBox::setItemIndex(int index)
         return;
     itemIndex_ = index;
     peer().itemIndexChanged();
+    notifyChange(TChange::Selection);
 }
 
 void TListBox::Append(const std::string &text)
@@ -40,13 +41,18 @@ void TListBox::Append(const std::string &text)
         items_.pop_back();
         throw;
     }
+    notifyChange(TChange::Items);
 }
 
 void TListBox::Clear()
 {
     items_.clear();
+    const bool wasSelected = itemIndex_ >= 0;
     itemIndex_ = -1;
     peer().itemsCleared();
+    notifyChange(TChange::Items);
+    if (wasSelected)
+        notifyChange(TChange::Selection);
 }
 
 const std::string &TListBox::ItemText(int index) const
@@ -68,6 +74,9 @@ void TListBox::SelectedByUser(int index)
 {
     if (index < 0 || index >= Count())
         index = -1;
+    const bool changed = itemIndex_ != index;
     itemIndex_ = index;
+    if (changed)
+        notifyChange(TChange::Selection);
     Click();
 }

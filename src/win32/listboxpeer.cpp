@@ -1,5 +1,6 @@
 // The track list: the system's list box. Its selection-change notice and
 // its search by typing go to the element as selections made by the user.
+#include "accessible.h"
 #include "childwindow.h"
 #include "fonts.h"
 #include "surface.h"
@@ -10,6 +11,8 @@
 #include "toolkit/listbox.h"
 
 #include <commctrl.h>
+
+#include <optional>
 
 namespace {
 
@@ -28,11 +31,13 @@ public:
         raiseAboveSiblings(window_);
         SetWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0, reinterpret_cast<DWORD_PTR>(this));
         CommandTarget::attach(window_, this);
+        accessible_.emplace(list_, window_);
         applyLook();
     }
 
     ~ListBoxPeerImpl() override
     {
+        accessible_.reset();
         CommandTarget::attach(window_, nullptr);
         RemoveWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0);
         DestroyWindow(window_);
@@ -111,6 +116,11 @@ private:
                                      DWORD_PTR data)
     {
         auto *self = reinterpret_cast<ListBoxPeerImpl *>(data);
+        if (LRESULT result = 0; self->accessible_ && self->accessible_->handle(message, wParam, lParam, result))
+            return result;
+        // The focus is the list's own; the element tells no change of it.
+        if (self->accessible_ && (message == WM_SETFOCUS || message == WM_KILLFOCUS))
+            self->accessible_->changed();
         const auto character = wchar_t(wParam);
         if (message != WM_CHAR || (character != VK_BACK && (character < L' ' || character == 0x7F)))
             return DefSubclassProc(window, message, wParam, lParam);
@@ -128,6 +138,7 @@ private:
     std::wstring search_;
     DWORD lastTyped_ = 0;
     bool typedBefore_ = false;
+    std::optional<AccessibleServer> accessible_;
 };
 
 } // namespace

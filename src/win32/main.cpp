@@ -1,14 +1,21 @@
 // The program's entry: the common controls (version 6, which the
-// manifest asks for), the window classes, then the main block.
+// manifest asks for), the window classes, then the main block. The
+// window's thread is a COM apartment, through which assistive technology
+// reaches the windows' accessible objects.
 #include "window.h"
 #include "app/project1.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     registerWindowClasses();
-    return Project1();
+    const bool apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const int code = Project1();
+    if (apartment)
+        CoUninitialize();
+    return code;
 }

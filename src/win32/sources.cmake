@@ -1,5 +1,7 @@
 # The Windows toolkit and application shell, relative to src/win32.
 set(LUMETRA_WIN32_SOURCES
+  accessible.cpp
+  accessibletree.cpp
   childwindow.cpp
   codeplace.cpp
   drawnpeers.cpp

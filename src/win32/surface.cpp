@@ -91,7 +91,7 @@ void WindowlessPeer::pointerTargetsChanged()
 }
 
 Surface::Surface(TWinControl &owner, HWND window, int backgroundColorIndex)
-    : owner_(owner), window_(window), backgroundColorIndex_(backgroundColorIndex)
+    : owner_(owner), window_(window), backgroundColorIndex_(backgroundColorIndex), accessible_(owner, window)
 {
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
@@ -148,6 +148,8 @@ TControl *Surface::elementAt(POINT point) const
 
 bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
 {
+    if (accessible_.handle(message, wParam, lParam, result))
+        return true;
     result = 0;
     switch (message) {
     case WM_ERASEBKGND:

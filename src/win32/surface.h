@@ -6,6 +6,7 @@
 // element when there is none. Child windows (panel, list, player) lie
 // above all of them, as the system clips them out of the surface.
 
+#include "accessible.h"
 #include "toolkit/control.h"
 
 #include <windows.h>
@@ -93,6 +94,7 @@ private:
     TControl *hinted_ = nullptr;
     std::wstring tipText_;
     POINT lastMove_{-32768, -32768};
+    AccessibleServer accessible_;
 };
 
 // The busy pointer's state, which every surface honours.

@@ -2,7 +2,8 @@
 # What the built Windows program carries and needs, read from the file:
 # the icon group MAINICON (twelve images, in order, the ones of
 # assets/icons/mainicon.ico), the version block, the manifest, the
-# resource languages, and DLL imports that every Windows has.
+# resource languages, DLL imports that every Windows has, and no interface
+# id taken from a DLL.
 #
 #   resources_test.sh EXE ICON      ICON: assets/icons/mainicon.ico
 #   resources_test.sh --skip REASON  the program was not built
@@ -209,11 +210,19 @@ EOF
 log "imports: $(tr '\n' ' ' <"$tmp/imports")"
 grep -qix 'kernel32.dll' "$tmp/imports" || count_failure "no import of KERNEL32.dll: cannot read the import table"
 windows_dlls=" advapi32.dll comctl32.dll comdlg32.dll dwmapi.dll gdi32.dll gdiplus.dll imm32.dll
-  kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll
+  kernel32.dll msimg32.dll msvcrt.dll oleacc.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll
   uxtheme.dll version.dll windowscodecs.dll winmm.dll ws2_32.dll "
 while read -r dll; do
   [[ $windows_dlls == *" ${dll,,}"[[:space:]]* ]] || count_failure "imports $dll, which Windows does not have"
 done <"$tmp/imports"
+
+# Interface ids are data of the program's own (libuuid); one imported from
+# a DLL's import library is a thunk's address, and the system answers a
+# request for that "interface" with E_NOINTERFACE.
+"$objdump" -p "$exe" | awk '/DLL Name:/ { dll = $3 } /^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+IID_/ { print dll ": " $3 }' \
+  >"$tmp/imported-ids"
+[[ ! -s $tmp/imported-ids ]] ||
+  count_failure "imports interface ids, as link order gives them when uuid follows the DLLs: $(paste -sd, "$tmp/imported-ids")"
 
 if ((failures > 0)); then
   log "$failures failure(s)"

@@ -9,6 +9,10 @@
 // and which second plays) and a text named .mp3. The Linux program, started
 // the same way on the same disc, shows the skin the Windows one must show.
 //
+// What assistive technology reads of the window comes from a reader of the
+// test's own (tests/windows/msaaclient.cpp, lumetra_msaaclient.exe), run
+// under Wine beside the program, as a screen reader reads it through MSAA.
+//
 // CTest gives the Wine prefix (WINEPREFIX, made by the fixture wine_prefix)
 // and the wrappers the display and the sound server; the test skips only
 // where Wine or the Windows program is missing.
@@ -79,6 +83,110 @@ constexpr auto windowPoll = 50ms;
 
 // Sky blue, the progress bar's fill.
 const QColor barFill(166, 202, 240);
+
+// The entries of the track list of the disc: the two tracks, then the text.
+const QStringList listedNames{trackNames[0], trackNames[1], notSoundName};
+
+// MSAA's roles and states that the checks read (oleacc.h).
+constexpr int roleClient = 10;
+constexpr int roleList = 33;
+constexpr int roleListItem = 34;
+constexpr int roleStaticText = 41;
+constexpr int rolePushButton = 43;
+constexpr int roleProgressBar = 48;
+constexpr quint32 stateUnavailable = 0x1;
+constexpr quint32 stateSelected = 0x2;
+constexpr quint32 stateFocused = 0x4;
+constexpr quint32 stateInvisible = 0x8000;
+
+// One object of the main window as the reader tells it: its depth in the
+// tree (the window's client area is 0), or the event it was told with.
+struct Accessible {
+    int depth = 0;
+    QString event;
+    int role = 0;
+    quint32 state = 0;
+    QRect place;
+    QString name;
+    QString value;
+    QString action;
+    // The name of the object found at the centre of its place.
+    QString atCentre;
+};
+
+// The reader's lines: the tree's, or its events' ("event", the event's
+// name, then the object).
+QList<Accessible> accessiblesIn(const QString &output)
+{
+    QList<Accessible> objects;
+    for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        Accessible object;
+        if (fields.value(0) == QLatin1String("event")) {
+            object.event = fields.value(1);
+            fields = fields.mid(1);
+        } else {
+            object.depth = fields.value(0).toInt();
+        }
+        if (fields.size() != 11)
+            continue;
+        object.role = fields[1].toInt();
+        object.state = fields[2].toUInt(nullptr, 16);
+        object.place = QRect(fields[3].toInt(), fields[4].toInt(), fields[5].toInt(), fields[6].toInt());
+        object.name = fields[7];
+        object.value = fields[8];
+        object.action = fields[9];
+        object.atCentre = fields[10];
+        objects << object;
+    }
+    return objects;
+}
+
+QString lineOf(const Accessible &object)
+{
+    return QStringLiteral("%1role %2, state %3, at %4,%5 %6x%7, \"%8\" value \"%9\" action \"%10\", \"%11\" "
+                          "at its centre")
+        .arg(object.event.isEmpty() ? QString(object.depth * 2, QLatin1Char(' ')) : object.event + QLatin1Char(' '))
+        .arg(object.role)
+        .arg(object.state, 0, 16)
+        .arg(object.place.x())
+        .arg(object.place.y())
+        .arg(object.place.width())
+        .arg(object.place.height())
+        .arg(object.name, object.value, object.action, object.atCentre);
+}
+
+// The glyphs as buttons, and where each stands in the panel: its
+// highlight image, which takes the click.
+struct Glyph {
+    const char *name;
+    QRect place;
+};
+const Glyph glyphs[] = {
+    {"Попередній", {94, 40, 19, 19}},       {"Відтворити", {135, 40, 19, 19}},
+    {"Призупинити", {136, 40, 19, 19}},     {"Зупинити", {176, 40, 19, 19}},
+    {"Наступний", {217, 41, 19, 19}},       {"Режим \"компакт\"", {19, 7, 12, 12}},
+    {"Режим \"основний\"", {19, 7, 12, 12}},
+};
+// The glyphs that each look offers: at start only the switch to compact
+// mode, then the transport's of the playing and the paused looks.
+const QStringList offeredAtStart{QStringLiteral("Режим \"компакт\"")};
+const QStringList offeredPlaying = offeredAtStart + QStringList{"Попередній", "Призупинити", "Зупинити", "Наступний"};
+const QStringList offeredPaused = offeredAtStart + QStringList{"Попередній", "Відтворити", "Зупинити", "Наступний"};
+
+// The names of the folder of mixed names, in the order both programs list
+// them (tests/fixtures/list-order.txt).
+QStringList mixedNames()
+{
+    QFile file(QStringLiteral(LUMETRA_LIST_ORDER));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            names << line;
+    return names;
+}
 
 double toneOf(int track, int second)
 {
@@ -272,6 +380,7 @@ private slots:
 
     void session_data();
     void session();
+    void listOrder();
 
 private:
     void makeDisc();
@@ -305,6 +414,13 @@ private:
     void expectNoBox();
     void clickBoxButton(const QString &box);
     void closeBy(const QString &how);
+    QString runReader(const QStringList &arguments, int *exitCode = nullptr);
+    QList<Accessible> readTree();
+    void expectTree(const QString &look);
+    void expectBlocked();
+    void pressByReader(const QString &name, bool offered);
+    void startWatching();
+    void expectEvent(const QString &what);
 
     QString path(const QString &relative) const { return root.filePath(relative); }
 
@@ -329,6 +445,9 @@ private:
     SteadyTime lastAction;
     SteadyTime silencedAt;
     int boxTextsSeen = 0;
+    // The reader that listens to the program's WinEvents, and what it told.
+    QProcess watcher;
+    QString watched;
 };
 
 void WineTest::initTestCase()
@@ -436,10 +555,20 @@ void WineTest::init()
 // process of the prefix's.
 void WineTest::cleanup()
 {
+    if (watcher.state() != QProcess::NotRunning) {
+        watcher.kill();
+        watcher.waitForFinished();
+    }
+    watched.clear();
     program.stop();
     QProcess::execute(wineServer, {"-k"});
     QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
+    const QString tones = path(QStringLiteral("cd/Lumetra.tones"));
+    if (QFile::exists(tones)) {
+        QDir(path(QStringLiteral("cd/Lumetra"))).removeRecursively();
+        QFile::rename(tones, path(QStringLiteral("cd/Lumetra")));
+    }
     const QString startupSound = path(QStringLiteral("cd/player/startup.wav"));
     if (QFile::exists(startupSound + QStringLiteral(".away")))
         QFile::rename(startupSound + QStringLiteral(".away"), startupSound);
@@ -471,7 +600,15 @@ void WineTest::session_data()
     // and text, closed by its OK button); no box; fatal box (only the
     // "Application Error" box, its text, closed by its OK button); close
     // (the close box), taskbar close (the taskbar entry's Close command);
-    // exit C (the exit code).
+    // exit C (the exit code). Read as assistive technology reads it (MSAA):
+    // tree LOOK [N] (the tree's names, roles, places and states in the look
+    // start, playing or paused, entry N chosen); press NAME (the default
+    // action of the button NAME, at once after which the checks listen);
+    // refused NAME (the button is not offered and its default action is
+    // refused); blocked (an error box is open: every shown button is
+    // unavailable, and Stop's default action is refused); watch (a reader listens to the WinEvents from now on);
+    // seen EVENT NAME (it heard EVENT of the object NAME: show, hide,
+    // state, value, selection, focus).
     QTest::addColumn<StartupSound>("startupSound");
     QTest::addColumn<QString>("steps");
     QTest::newRow("start-up: caption, skin, info window again, modes, close box")
@@ -489,8 +626,15 @@ void WineTest::session_data()
         << StartupSound::Beside
         << "key Down, hear 0:0, key Down, hear 1:0, wait 1.5, key Tab, key Right, key space, silent 2, "
            "key space, resume, key Left, key space, hear 1:0, key Tab, key Up, hear 0:0";
+    QTest::newRow("assistive technology: the tree, Pause and Play by their default action, the events")
+        << StartupSound::Beside
+        << "tree start, watch, choose 1, hear 1:0, seen selection Пісня Сонця.mp3, seen focus Пісня Сонця.mp3, "
+           "seen value Трек, seen show Призупинити, tree playing 1, wait 1.1, refused Відтворити, "
+           "press Призупинити, silent 3, seen hide Призупинити, seen show Відтворити, tree paused 1, "
+           "press Відтворити, resume, seen show Призупинити";
     QTest::newRow("a file that is not sound: one box, then another track")
-        << StartupSound::Beside << "choose 1, hear 1:0, choose 2, box, silent 2, choose 0, hear 0:0, no box";
+        << StartupSound::Beside
+        << "choose 1, hear 1:0, choose 2, blocked, box, silent 2, choose 0, hear 0:0, no box";
 }
 
 void WineTest::session()
@@ -779,6 +923,12 @@ void WineTest::perform(const QString &step)
         {"close", [&] { closeBy(step); }},
         {"taskbar close", [&] { closeBy(step); }},
         {"exit", [&] { expectExit(argument.toInt()); }},
+        {"tree", [&] { expectTree(argument); }},
+        {"press", [&] { pressByReader(argument, true); }},
+        {"refused", [&] { pressByReader(argument, false); }},
+        {"blocked", [&] { expectBlocked(); }},
+        {"watch", [&] { startWatching(); }},
+        {"seen", [&] { expectEvent(argument); }},
     };
     const auto run = [&](const QString &name) {
         for (const auto &[phrase, action] : actions) {
@@ -1067,6 +1217,202 @@ void WineTest::closeBy(const QString &how)
                      .contains(QLatin1String("SKIP_TASKBAR")));
         QCOMPARE(QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-c", id}), 0);
     }
+}
+
+// The reader run under Wine beside the program, with Wine's names in
+// UTF-8; what it printed.
+QString WineTest::runReader(const QStringList &arguments, int *exitCode)
+{
+    QProcess reader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    reader.setProcessEnvironment(environment);
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral("wine"), QStringList{QStringLiteral(LUMETRA_MSAA_CLIENT)} + arguments);
+    if (!reader.waitForFinished(30000)) {
+        reader.kill();
+        reader.waitForFinished();
+        qWarning("the reader did not end within 30 s");
+    }
+    if (exitCode)
+        *exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+QList<Accessible> WineTest::readTree()
+{
+    int code = 0;
+    const QString output = runReader({QStringLiteral("tree")}, &code);
+    const QList<Accessible> tree = accessiblesIn(output);
+    if (code != 0 || tree.isEmpty())
+        qWarning("the reader (exit code %d) said: %s", code, qPrintable(output));
+    for (const Accessible &object : tree)
+        qInfo("tree: %s", qPrintable(lineOf(object)));
+    return tree;
+}
+
+// The tree in a look ("start", "playing N", "paused N": entry N chosen):
+// the window's client area; each glyph a button once, offered as the look
+// offers it, where its highlight image stands and found there; the display
+// picture, the progress bar and the track label; the list's entries in
+// their order where they are shown and found there, the chosen one
+// selected and focused.
+void WineTest::expectTree(const QString &look)
+{
+    const QString name = look.section(QLatin1Char(' '), 0, 0);
+    const int chosen = look.section(QLatin1Char(' '), 1).isEmpty() ? -1 : look.section(QLatin1Char(' '), 1).toInt();
+    const QStringList &offered = name == QLatin1String("playing") ? offeredPlaying
+                                 : name == QLatin1String("paused") ? offeredPaused
+                                                                   : offeredAtStart;
+    const QList<Accessible> tree = readTree();
+    QVERIFY2(!tree.isEmpty(), "the reader found no accessible object in the main window");
+    QCOMPARE(tree[0].role, roleClient);
+    QCOMPARE(tree[0].name, caption);
+    QCOMPARE(tree[0].place, QRect(corner, designedClient));
+    const auto named = [&](const QString &wanted, int role) {
+        QList<Accessible> found;
+        for (const Accessible &object : tree)
+            if (object.name == wanted && object.role == role)
+                found << object;
+        return found;
+    };
+    const QPoint panel = corner + PanelCorner;
+    for (const Glyph &glyph : glyphs) {
+        const QString glyphName = QString::fromUtf8(glyph.name);
+        const QList<Accessible> found = named(glyphName, rolePushButton);
+        QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("%1 buttons \"%2\"").arg(found.size()).arg(glyphName)));
+        const bool offeredNow = !(found[0].state & (stateInvisible | stateUnavailable));
+        QVERIFY2(offeredNow == offered.contains(glyphName),
+                 qPrintable(QStringLiteral("\"%1\" is %2offered (state %3)")
+                                .arg(glyphName, offeredNow ? QString() : QStringLiteral("not "))
+                                .arg(found[0].state, 0, 16)));
+        if (offeredNow) {
+            QCOMPARE(found[0].place, glyph.place.translated(panel));
+            QCOMPARE(found[0].atCentre, glyphName);
+        }
+    }
+    const QList<Accessible> picture = named(QStringLiteral("Про видання"), rolePushButton);
+    QCOMPARE(picture.size(), 1);
+    QCOMPARE(picture[0].place, QRect(corner + QPoint(5, 0), QSize(320, 181)));
+    const QList<Accessible> bar = named(QStringLiteral("Прогрес"), roleProgressBar);
+    QCOMPARE(bar.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}%$")).match(bar[0].value).hasMatch(),
+             qPrintable(QStringLiteral("the progress bar's value is \"%1\"").arg(bar[0].value)));
+    QCOMPARE(bar[0].place, QRect(panel + QPoint(5, 26), QSize(318, 4)));
+    const QList<Accessible> label = named(QStringLiteral("Трек"), roleStaticText);
+    QCOMPARE(label.size(), 1);
+    QCOMPARE(label[0].value, chosen >= 0 ? listedNames[chosen] : QString());
+
+    const auto list = std::find_if(tree.begin(), tree.end(), [](const Accessible &object) {
+        return object.role == roleList && object.name == QStringLiteral("Треки");
+    });
+    QVERIFY2(list != tree.end(), "no list \"Треки\"");
+    QStringList entries;
+    for (auto entry = list + 1; entry != tree.end() && entry->depth > list->depth; ++entry) {
+        QCOMPARE(entry->role, roleListItem);
+        const int index = int(entries.size());
+        entries << entry->name;
+        QVERIFY2(entry->place.contains(corner + listEntry(index)) && entry->place.height() == 13,
+                 qPrintable(QStringLiteral("entry %1 is not where it is shown: %2").arg(index).arg(lineOf(*entry))));
+        QCOMPARE(entry->atCentre, entry->name);
+        const quint32 chosenState = stateSelected | stateFocused;
+        QCOMPARE(entry->state & chosenState, index == chosen ? chosenState : 0u);
+    }
+    QCOMPARE(entries, listedNames);
+}
+
+// While an error box is open nothing of the window can be pressed: the
+// glyphs shown are unavailable, and a default action is refused.
+void WineTest::expectBlocked()
+{
+    QVERIFY2(!program.waitForBox(10s).isEmpty(), "no error box");
+    const QList<Accessible> tree = readTree();
+    int shown = 0;
+    for (const Accessible &object : tree) {
+        if (object.role != rolePushButton || (object.state & stateInvisible))
+            continue;
+        ++shown;
+        QVERIFY2(object.state & stateUnavailable,
+                 qPrintable(QStringLiteral("\"%1\" can be pressed while a box is open").arg(object.name)));
+    }
+    QVERIFY2(shown >= 4, qPrintable(QStringLiteral("%1 buttons shown under the box").arg(shown)));
+    pressByReader(QStringLiteral("Зупинити"), false);
+}
+
+// The default action of the button `name`, as a screen reader's user
+// gives it: done when offered, refused when not.
+void WineTest::pressByReader(const QString &name, bool offered)
+{
+    lastAction = steady_clock::now();
+    int code = 0;
+    const QString output = runReader({QStringLiteral("press"), name}, &code);
+    qInfo("press \"%s\": %s", qPrintable(name), qPrintable(output.trimmed()));
+    if (offered)
+        QVERIFY2(code == 0, qPrintable(QStringLiteral("the default action of \"%1\" failed: %2").arg(name, output)));
+    else
+        QVERIFY2(code == 1 && output.contains(QLatin1String("default action: ")),
+                 qPrintable(QStringLiteral("the default action of \"%1\" was not refused: %2").arg(name, output)));
+}
+
+// A reader that hears the program's WinEvents, out of its process, from
+// now until the row ends.
+void WineTest::startWatching()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    watcher.setProcessEnvironment(environment);
+    watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    watcher.start(QStringLiteral("wine"), {QStringLiteral(LUMETRA_MSAA_CLIENT), "events", "120"});
+    const auto ready = [&] {
+        watched += QString::fromUtf8(watcher.readAllStandardOutput());
+        return watched.contains(QLatin1String("ready\n"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(ready(), qPrintable(QStringLiteral("the event reader is not ready: %1").arg(watched)),
+                              15000);
+}
+
+// The watching reader heard the event ("show Призупинити": the event, then
+// the object's name).
+void WineTest::expectEvent(const QString &what)
+{
+    const QString event = what.section(QLatin1Char(' '), 0, 0);
+    const QString name = what.section(QLatin1Char(' '), 1);
+    const auto heard = [&] {
+        watched += QString::fromUtf8(watcher.readAllStandardOutput());
+        const QList<Accessible> events = accessiblesIn(watched);
+        return std::any_of(events.begin(), events.end(),
+                           [&](const Accessible &object) { return object.event == event && object.name == name; });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        heard(), qPrintable(QStringLiteral("no event %1 of \"%2\"; the reader heard:\n%3").arg(event, name, watched)),
+        5000);
+}
+
+// A folder of mixed names lists in one order on both programs: read from
+// the list as assistive technology reads it. The names are put into the
+// folder last first, so that their order on disc is not the listed one.
+void WineTest::listOrder()
+{
+    const QStringList names = mixedNames();
+    QVERIFY2(names.size() > 10, "no names in " LUMETRA_LIST_ORDER);
+    const QString folder = path(QStringLiteral("cd/Lumetra"));
+    QVERIFY(QFile::rename(folder, folder + QStringLiteral(".tones")));
+    QVERIFY(QDir().mkpath(folder));
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        QFile file(folder + QLatin1Char('/') + *name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(*name));
+    }
+    startWine(StartupSound::Beside);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<Accessible> tree = readTree();
+    QStringList listed;
+    for (const Accessible &object : tree)
+        if (object.role == roleListItem)
+            listed << object.name;
+    QCOMPARE(listed, names);
 }
 
 QTEST_GUILESS_MAIN(WineTest)
