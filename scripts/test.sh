@@ -16,7 +16,7 @@ source "$repo/scripts/buildlib.sh"
 # Each phase's time, printed again at the end.
 LUMETRA_PHASE_TIMES=$(mktemp)
 export LUMETRA_PHASE_TIMES
-bash "$repo/scripts/build.sh"
+bash "$repo/scripts/build.sh" test
 
 xvfb_pid=
 xvfb_dir=
