@@ -57,7 +57,7 @@ pulse_dir=$(mktemp -d)
 printf 'autospawn = no\n' >"$pulse_dir/client.conf"
 export PULSE_CLIENTCONFIG=$pulse_dir/client.conf
 if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
-  echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
+  echo "[test] no pulseaudio: scripts/setup.sh test installs it" >&2
   exit 1
 fi
 
