@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     bus.start(QStringLiteral("dbus-daemon"),
               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!bus.waitForStarted() || !bus.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "dbus-daemon could not start (scripts/setup.sh installs dbus)\n");
+        std::fprintf(stderr, "dbus-daemon could not start (scripts/setup.sh test installs dbus)\n");
         return 1;
     }
     const QString address = QString::fromUtf8(bus.readLine().trimmed());

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     // both play into this server.
     PrivateSoundServer server;
     if (!server.running()) {
-        std::fprintf(stderr, "pulseaudio could not start (scripts/setup.sh installs it)\n");
+        std::fprintf(stderr, "pulseaudio could not start (scripts/setup.sh test installs it)\n");
         return 1;
     }
     QApplication app(argc, argv);

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     PrivateSoundServer server;
     if (!server.running()) {
-        std::fprintf(stderr, "pulseaudio could not start (scripts/setup.sh installs it)\n");
+        std::fprintf(stderr, "pulseaudio could not start (scripts/setup.sh test installs it)\n");
         return 1;
     }
     QApplication app(argc, argv);

@@ -15,7 +15,7 @@ build=$(realpath "${1:?usage: disc_bench.sh BUILD_DIR [RUNS]}")
 runs=${2:-5}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 for tool in Xvfb openbox xprop fuseiso xorriso; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh test" >&2; exit 1; }
 done
 
 # shellcheck source=tests/support/xvfb.sh

@@ -54,7 +54,7 @@ tick=$bin/bench_tick
 readonly IDLE_SECONDS=${IDLE_SECONDS:-10}
 
 for tool in Xvfb openbox xdotool wmctrl xprop gst-launch-1.0; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh test" >&2; exit 1; }
 done
 for program in "$floor_window" "$floor_playbin" "$mapwait"; do
   [[ -x $program ]] || { echo "$program is missing: build the bench_startup target" >&2; exit 1; }
@@ -75,7 +75,7 @@ start_desktop "$tmp" || { echo "Xvfb did not start" >&2; exit 1; }
 
 if [[ ${SOUND_SERVER:-0} == 1 ]]; then
   for tool in pulseaudio pactl; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh test" >&2; exit 1; }
   done
   # shellcheck source=scripts/soundserver.sh
   source "$(dirname "${BASH_SOURCE[0]}")/../scripts/soundserver.sh"
@@ -90,7 +90,7 @@ else
 fi
 
 if [[ ${SESSION_BUS:-0} == 1 ]]; then
-  command -v dbus-daemon >/dev/null || { echo "dbus-daemon is missing: run scripts/setup.sh" >&2; exit 1; }
+  command -v dbus-daemon >/dev/null || { echo "dbus-daemon is missing: run scripts/setup.sh test" >&2; exit 1; }
   dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus" 2>"$tmp/bus.log" &
   pids+=($!)
   for _ in $(seq 100); do [[ -s $tmp/bus ]] && break; sleep 0.05; done

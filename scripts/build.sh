@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds Lumetra in build/.
-# Used by run.sh and test.sh; JOBS sets the parallel jobs (default: all cores).
+# Used by run.sh and test.sh; GROUP is the group of packages that
+# scripts/setup.sh installs first (run unless given: run.sh asks for run,
+# test.sh for test). JOBS sets the parallel jobs (default: all cores).
+#
+#   build.sh [GROUP]
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 
-bash "$repo/scripts/setup.sh"
+bash "$repo/scripts/setup.sh" "${1:-run}"
 echo "[build] configuring $repo/build"
 # shellcheck source=scripts/buildlib.sh
 source "$repo/scripts/buildlib.sh"

@@ -12,7 +12,7 @@
 # sources are the machine's own deb entries turned into deb-src
 # (scripts/apt-sources.sh), so that the same mirror or proxy serves them,
 # while the system's package lists stay as they are, and no root is needed. It needs dpkg-source (dpkg-dev) and the mingw-w64
-# compilers (scripts/setup.sh installs both).
+# compilers (scripts/setup.sh disc installs both).
 #
 # Plain C, no SIMD: the assembly needs nasm, and the program decodes only
 # its few small skin pictures, once at start-up.
@@ -40,7 +40,7 @@ if [[ -f $stamp && -f $deps/lib/libjpeg.a && -f $deps/include/jpeglib.h ]]; then
 fi
 
 for tool in apt-get dpkg-source cmake x86_64-w64-mingw32-gcc-posix; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh disc"
 done
 
 start=$SECONDS

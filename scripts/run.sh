@@ -5,7 +5,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$repo/scripts/build.sh"
+bash "$repo/scripts/build.sh" run
 
 demo=$repo/build/demo
 echo "[run] demo CD folder $demo"

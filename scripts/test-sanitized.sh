@@ -22,7 +22,7 @@ step=${1:-all}
 source "$repo/scripts/buildlib.sh"
 
 if [[ $step != test ]]; then
-  bash "$repo/scripts/setup.sh"
+  bash "$repo/scripts/setup.sh" test
   echo "[sanitize] configuring $build"
   choose_generator "$build"
   # Line tables (-g1) are all that the sanitizers' stack traces need.

@@ -16,7 +16,7 @@ source "$repo/scripts/buildlib.sh"
 # Each phase's time, printed again at the end.
 LUMETRA_PHASE_TIMES=$(mktemp)
 export LUMETRA_PHASE_TIMES
-bash "$repo/scripts/build.sh"
+bash "$repo/scripts/build.sh" test
 
 xvfb_pid=
 xvfb_dir=
@@ -57,7 +57,7 @@ pulse_dir=$(mktemp -d)
 printf 'autospawn = no\n' >"$pulse_dir/client.conf"
 export PULSE_CLIENTCONFIG=$pulse_dir/client.conf
 if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
-  echo "[test] no pulseaudio: scripts/setup.sh installs it" >&2
+  echo "[test] no pulseaudio: scripts/setup.sh test installs it" >&2
   exit 1
 fi
 

@@ -178,7 +178,7 @@ void MprisTest::initTestCase()
 {
     bus = std::make_unique<PrivateSessionBus>();
     if (!bus->start())
-        QSKIP("dbus-daemon cannot be started (scripts/setup.sh installs dbus)");
+        QSKIP("dbus-daemon cannot be started (scripts/setup.sh test installs dbus)");
     // The program's own connection reads this at its first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
     // Cover pictures are copied under the cache folder: the test's own.

@@ -22,7 +22,7 @@
 # otherwise the CMake target player_folder makes it in BUILD_DIR (build/
 # of the source tree unless set), which must be configured. The Windows
 # player is WINDOWS_EXE, or the one the build cross-compiled into
-# BUILD_DIR/windows/ (scripts/setup.sh installs the cross compiler).
+# BUILD_DIR/windows/ (scripts/setup.sh disc installs the cross compiler).
 set -eu
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -42,7 +42,7 @@ fi
 [ -x "$PLAYER_DIR/bin/lumetra" ] || { echo "$0: no player in $PLAYER_DIR" >&2; exit 1; }
 windows_exe=${WINDOWS_EXE:-${BUILD_DIR:-$here/../build}/windows/Lumetra.exe}
 [ -f "$windows_exe" ] || {
-    echo "$0: no Windows player at $windows_exe: build with the cross compiler installed (scripts/setup.sh)" >&2
+    echo "$0: no Windows player at $windows_exe: build with the cross compiler installed (scripts/setup.sh disc)" >&2
     exit 1
 }
 

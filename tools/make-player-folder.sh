@@ -64,7 +64,7 @@ fi
 lumetra=$1 startup=$2 out=$3
 here=$(cd -- "$(dirname -- "$0")" && pwd)
 for tool in patchelf objdump strip ldd dpkg-query gst-inspect-1.0; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh disc"
 done
 [[ -x $lumetra ]] || fail "no program at $lumetra"
 [[ -f $startup ]] || fail "no start-up sound at $startup"
@@ -97,12 +97,12 @@ take "$lumetra" "$out/bin/lumetra"
 take "$SYSLIB/gstreamer1.0/gstreamer-1.0/gst-plugin-scanner" "$out/libexec/gst-plugin-scanner"
 for plugin in "${GST_PLUGINS[@]}"; do
   source=$SYSLIB/gstreamer-1.0/libgst$plugin.so
-  [[ -f $source ]] || fail "GStreamer plugin $plugin is not installed ($source): run scripts/setup.sh"
+  [[ -f $source ]] || fail "GStreamer plugin $plugin is not installed ($source): run scripts/setup.sh disc"
   take "$source" "$out/lib/gstreamer-1.0/${source##*/}"
 done
 for plugin in "${QT_PLUGINS[@]}"; do
   source=$SYSLIB/qt6/plugins/$plugin
-  [[ -f $source ]] || fail "Qt plugin $plugin is not installed ($source): run scripts/setup.sh"
+  [[ -f $source ]] || fail "Qt plugin $plugin is not installed ($source): run scripts/setup.sh disc"
   mkdir -p "$out/plugins/${plugin%/*}"
   take "$source" "$out/plugins/$plugin"
 done

@@ -20,7 +20,7 @@ log_tag=image
 # shellcheck source=tests/support/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
-command -v xorriso >/dev/null || fail "xorriso is missing: run scripts/setup.sh"
+command -v xorriso >/dev/null || fail "xorriso is missing: run scripts/setup.sh test"
 tmp=$(mktemp -d)
 # The files taken off the image are read-only, as on the disc.
 trap 'chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT

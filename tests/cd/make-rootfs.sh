@@ -8,7 +8,7 @@
 #   make-rootfs.sh FOLDER [RELEASE]     RELEASE: bookworm unless given
 #
 # Exits 77 (skipped) where this machine cannot make or enter one: not root,
-# no mount namespaces, or no mmdebstrap (scripts/setup.sh installs it).
+# no mount namespaces, or no mmdebstrap (scripts/setup.sh test installs it).
 set -uo pipefail
 
 readonly SKIPPED=77
@@ -27,7 +27,7 @@ if ! unshare -m true 2>/dev/null; then
   log "SKIP: no mount namespaces here"
   exit $SKIPPED
 fi
-command -v mmdebstrap >/dev/null || { log "FAIL: mmdebstrap is missing: run scripts/setup.sh"; exit 1; }
+command -v mmdebstrap >/dev/null || { log "FAIL: mmdebstrap is missing: run scripts/setup.sh test"; exit 1; }
 
 root=$folder/$release
 if [[ -f $root/etc/debian_version && -x $root/bin/sh ]]; then

@@ -35,7 +35,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   exit $SKIPPED
 fi
 for tool in weston openbox xprop xwininfo wmctrl xdotool gst-launch-1.0; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 lumetra=$(realpath "$lumetra")
 

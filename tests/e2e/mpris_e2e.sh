@@ -35,7 +35,7 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 for tool in dbus-daemon dbus-send playerctl xprop xwininfo wmctrl xdotool import convert compare openbox \
             gst-launch-1.0; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 [[ -x $lumetra ]] || fail "no executable at $lumetra"
 [[ -f $tagged && -f $tagged.cover.png ]] || fail "no tagged track at $tagged"

@@ -36,7 +36,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   exit $SKIPPED
 fi
 for tool in xdpyinfo xprop xwininfo wmctrl xdotool import convert od openbox gst-launch-1.0; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 [[ -x $lumetra ]] || fail "no executable at $lumetra"
 lumetra=$(realpath "$lumetra")

@@ -33,7 +33,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   exit $SKIPPED
 fi
 for tool in xorriso openbox xprop xwininfo wmctrl xdotool import od gst-launch-1.0; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 prefix=$(realpath "$prefix")
 tmp=$(mktemp -d)

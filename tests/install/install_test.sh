@@ -27,7 +27,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   exit $SKIPPED
 fi
 for tool in desktop-file-validate appstreamcli cpack dpkg-deb lintian; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 
 tmp=$(mktemp -d)

@@ -94,7 +94,7 @@ void MediaControlsTest::initTestCase()
     if (const QString missing = ListeningDesk::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        QSKIP("no dbus-daemon (scripts/setup.sh installs dbus)");
+        QSKIP("no dbus-daemon (scripts/setup.sh test installs dbus)");
     desk.setUp(recording);
     if (QTest::currentTestFailed())
         return;

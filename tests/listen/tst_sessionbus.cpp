@@ -275,7 +275,7 @@ void SessionBusTest::busNeverHoldsThePlayer()
     case BusKind::StopsWhilePlaying: {
         const QString executable = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (executable.isEmpty())
-            QSKIP("no dbus-daemon (scripts/setup.sh installs dbus)");
+            QSKIP("no dbus-daemon (scripts/setup.sh test installs dbus)");
         daemon = std::make_unique<PrivateSessionBus>();
         QVERIFY(daemon->start(executable));
         address = daemon->address();

@@ -15,7 +15,7 @@ session=${1:?usage: run-memcheck.sh SESSION_EXECUTABLE [LOG_FILE]}
 log=${2:-$PWD/memcheck.log}
 
 if ! command -v valgrind >/dev/null; then
-  echo "[memcheck] valgrind is not installed (scripts/setup.sh installs it); skipped"
+  echo "[memcheck] valgrind is not installed (scripts/setup.sh test installs it); skipped"
   exit 77
 fi
 

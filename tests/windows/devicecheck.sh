@@ -11,7 +11,7 @@ exe=${1:?usage: devicecheck.sh DEVICECHECK_EXE MEDIA_DIR}
 media=${2:?usage: devicecheck.sh DEVICECHECK_EXE MEDIA_DIR}
 
 if ! command -v wine >/dev/null; then
-  echo "SKIP: wine is not installed (scripts/setup.sh installs it)"
+  echo "SKIP: wine is not installed (scripts/setup.sh test installs it)"
   exit 77
 fi
 [[ -f $exe ]] || { echo "FAIL: $exe was not built"; exit 1; }

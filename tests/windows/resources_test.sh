@@ -24,7 +24,7 @@ objdump=x86_64-w64-mingw32-objdump
 
 [[ -f $exe ]] || fail "$exe is missing: the Windows program was not built (cmake --build build)"
 for tool in wrestool icotool python3 "$objdump"; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

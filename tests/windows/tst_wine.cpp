@@ -455,11 +455,11 @@ void WineTest::initTestCase()
     const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
     wineServer = QStandardPaths::findExecutable(QStringLiteral("wineserver"));
     if (wine.isEmpty())
-        QSKIP("Wine is not installed (scripts/setup.sh installs wine and wine64)");
+        QSKIP("Wine is not installed (scripts/setup.sh test installs wine and wine64)");
     if (!QFile::exists(QStringLiteral(LUMETRA_WINDOWS_EXE))) {
         if (!LUMETRA_HAVE_MINGW)
             QSKIP("x86_64-w64-mingw32-g++-posix is not installed, so the Windows program was not built "
-                  "(scripts/setup.sh installs it)");
+                  "(scripts/setup.sh test installs it)");
         QFAIL("the Windows program was not built: " LUMETRA_WINDOWS_EXE);
     }
     prefix = qEnvironmentVariable("WINEPREFIX");

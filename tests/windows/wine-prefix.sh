@@ -37,14 +37,14 @@ remove_prefix() {
 case $action in
 make)
   if ! command -v wine >/dev/null; then
-    log "SKIP: Wine is not installed (scripts/setup.sh installs wine and wine64)"
+    log "SKIP: Wine is not installed (scripts/setup.sh test installs wine and wine64)"
     exit $SKIPPED
   fi
   for tool in wineboot wineserver; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh test"
   done
   # The program is 64-bit: Debian's wine runs it with wine64 (package wine64).
-  [[ -x /usr/lib/wine/wine64 ]] || fail "wine64 is missing: run scripts/setup.sh"
+  [[ -x /usr/lib/wine/wine64 ]] || fail "wine64 is missing: run scripts/setup.sh test"
   remove_prefix
   mkdir -p "$(dirname "$prefix")"
   start=$SECONDS
