@@ -1,6 +1,7 @@
 #include "mcidevice.h"
 
 #include "text.h"
+#include "playback/openrefusals.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -12,6 +13,7 @@
 #include <future>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -19,6 +21,9 @@ const wchar_t noticeWindowClassName[] = L"LumetraMciNotices";
 
 // How long an open waits before it tells that it is waiting long.
 constexpr std::chrono::milliseconds aMoment{250};
+// How long a medium may take to answer the first read, as a disc that
+// spins up does.
+constexpr std::chrono::milliseconds slowMediumTimeout{20000};
 
 MediaError mciError(MCIERROR code)
 {
@@ -54,23 +59,43 @@ void readBeginning(const std::wstring &path)
     CloseHandle(file);
 }
 
+// A name the system keeps for a device (AUX, CON, NUL, PRN, COM1-9,
+// LPT1-9, with any extension, in any folder, on the systems that reserve
+// them so) is that device, not a file: the full path of a file's name
+// names it \\.\NAME, and a read of it waits on the device, for ever where
+// a serial port sends nothing. (A path given in the device namespace
+// itself stays what it is.)
+bool namesDevice(const std::wstring &given, const std::wstring &full)
+{
+    const std::wstring devices = L"\\\\.\\";
+    return full.rfind(devices, 0) == 0 && given.rfind(devices, 0) != 0;
+}
+
 // MCI's open waits for a medium that is slow to answer (a disc spinning
 // up) without a word. So the file's first read is made here, on a thread
 // of its own, while the caller is told when it takes longer than a moment;
 // MCI then opens a file whose medium is awake. What the read finds does
-// not matter: MCI's open gives the outcome.
-void wakeMedium(const std::wstring &path, const std::function<void()> &waitingLong)
+// not matter: MCI's open gives the outcome. A medium that has not answered
+// within the bound is not ready: its read is left to end on its own.
+bool wakeMedium(const std::wstring &path, const std::function<void()> &waitingLong)
 {
+    std::future<void> reading;
     try {
-        std::future<void> reading = std::async(std::launch::async, readBeginning, path);
-        if (reading.wait_for(aMoment) == std::future_status::timeout) {
-            if (waitingLong)
-                waitingLong();
-            reading.wait();
-        }
+        std::promise<void> read;
+        reading = read.get_future();
+        std::thread([path, read = std::move(read)]() mutable {
+            readBeginning(path);
+            read.set_value();
+        }).detach();
     } catch (const std::system_error &) {
         // No thread to read with: MCI's open waits alone.
+        return true;
     }
+    if (reading.wait_for(aMoment) == std::future_status::ready)
+        return true;
+    if (waitingLong)
+        waitingLong();
+    return reading.wait_for(slowMediumTimeout - aMoment) == std::future_status::ready;
 }
 
 } // namespace
@@ -131,8 +156,16 @@ bool MciDevice::open(const std::string &path, const std::function<void()> &waiti
         error_ = mciError(MCIERR_CREATEWINDOW);
         return false;
     }
-    const std::wstring fileName = fullPath(widen(path));
-    wakeMedium(fileName, waitingLong);
+    const std::wstring given = widen(path);
+    const std::wstring fileName = fullPath(given);
+    if (namesDevice(given, fileName)) {
+        error_ = notRegularFile(path);
+        return false;
+    }
+    if (!wakeMedium(fileName, waitingLong)) {
+        error_ = notReadyInTime(path, slowMediumTimeout);
+        return false;
+    }
     MCI_OPEN_PARMSW parameters{};
     parameters.lpstrElementName = fileName.c_str();
     // No device type: MCI chooses the device from the file. Not shareable.
