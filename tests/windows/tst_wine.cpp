@@ -32,6 +32,10 @@
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
@@ -260,6 +264,12 @@ void expectPeriodRule(const QString &shown, const QString &what)
              qPrintable(QStringLiteral("%1 \"%2\" has a period put after its own").arg(what, shown)));
 }
 
+// The pointer's shape as the X server shows it (tests/support/pointershape.cpp).
+QString pointerShape()
+{
+    return runCommand(QStringLiteral(LUMETRA_POINTER_SHAPE), {}).trimmed();
+}
+
 } // namespace
 
 class WineTest : public QObject {
@@ -272,6 +282,8 @@ private slots:
 
     void session_data();
     void session();
+    void badInput_data();
+    void badInput();
 
 private:
     void makeDisc();
@@ -298,7 +310,10 @@ private:
     void showAndCloseInfoWindow();
     void showInfoWindowAgain();
     QColor captionColour(const QString &window);
-    void expectOneErrorBox();
+    void expectOneErrorBox(std::chrono::seconds within = 10s);
+    void chooseExpectingBusyPointer(int entry);
+    void plant(const QStringList &names, const QString &large);
+    void takeSerialPort();
     void expectNoBox();
     void clickBoxButton(const QString &box);
     void closeBy(const QString &how);
@@ -326,6 +341,12 @@ private:
     SteadyTime lastAction;
     SteadyTime silencedAt;
     int boxTextsSeen = 0;
+    // The files a row put on the disc, removed after it.
+    QStringList planted;
+    // The prefix's COM1: a pseudo-terminal of the test's own that never
+    // sends, in place of whatever the prefix had.
+    int serialPort = -1;
+    QString serialLinkBefore;
 };
 
 void WineTest::initTestCase()
@@ -350,6 +371,9 @@ void WineTest::initTestCase()
     if (QTest::currentTestFailed())
         return;
     makeDisc();
+    if (QTest::currentTestFailed())
+        return;
+    takeSerialPort();
     if (QTest::currentTestFailed())
         return;
 
@@ -408,7 +432,15 @@ void WineTest::cleanupTestCase()
     if (!wineServer.isEmpty() && !prefix.isEmpty()) {
         QProcess::execute(wineServer, {"-k"});
         QFile::remove(prefix + QStringLiteral("/dosdevices/d:"));
+        if (serialPort >= 0) {
+            const QString com1 = prefix + QStringLiteral("/dosdevices/com1");
+            QFile::remove(com1);
+            if (!serialLinkBefore.isEmpty())
+                QFile::link(serialLinkBefore, com1);
+        }
     }
+    if (serialPort >= 0)
+        ::close(serialPort);
     desk.tearDown();
     recording.stop();
 }
@@ -437,6 +469,9 @@ void WineTest::cleanup()
     QProcess::execute(wineServer, {"-k"});
     QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
+    for (const QString &name : std::as_const(planted))
+        QFile::remove(path(QStringLiteral("cd/Lumetra/")) + name);
+    planted.clear();
     const QString startupSound = path(QStringLiteral("cd/player/startup.wav"));
     if (QFile::exists(startupSound + QStringLiteral(".away")))
         QFile::rename(startupSound + QStringLiteral(".away"), startupSound);
@@ -502,6 +537,89 @@ void WineTest::session()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Input that has held the program, each met as the Linux program meets it:
+// one box, and the next choice plays. The rows plant their files on the
+// disc before the start; the list then begins with them, in its order.
+void WineTest::badInput_data()
+{
+    // planted: empty files put into Lumetra/; large: a 2 GB sparse file.
+    QTest::addColumn<QStringList>("planted");
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("steps");
+    // Names the system keeps for devices are the devices: AUX and COM1 the
+    // prefix's serial port, which never sends. Listed 0 and 1; the tone
+    // tracks 2 and 3.
+    QTest::newRow("a serial port's names: one box each, then a track")
+        << QStringList{QStringLiteral("AUX.mp3"), QStringLiteral("COM1.mp3")} << QString()
+        << "choose 0, box, choose 2, hear 0:0, choose 1, box, choose 3, hear 1:0, no box";
+}
+
+void WineTest::badInput()
+{
+    QFETCH(QStringList, planted);
+    QFETCH(QString, large);
+    QFETCH(QString, steps);
+    plant(planted, large);
+    if (QTest::currentTestFailed())
+        return;
+    startWine(StartupSound::Beside);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void WineTest::plant(const QStringList &names, const QString &large)
+{
+    const QString folder = path(QStringLiteral("cd/Lumetra/"));
+    for (const QString &name : names) {
+        QFile file(folder + name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(folder + name));
+        planted << name;
+    }
+    if (!large.isEmpty()) {
+        QFile file(folder + large);
+        QVERIFY2(file.open(QIODevice::WriteOnly) && file.resize(qint64(2) << 30), qPrintable(folder + large));
+        planted << large;
+    }
+}
+
+// COM1 of the prefix becomes a pseudo-terminal of the test's own, which
+// never sends: the machine's own ports are never opened.
+void WineTest::takeSerialPort()
+{
+    serialPort = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY2(serialPort >= 0 && grantpt(serialPort) == 0 && unlockpt(serialPort) == 0, "no pseudo-terminal");
+    const char *terminal = ptsname(serialPort);
+    QVERIFY(terminal);
+    const QString com1 = prefix + QStringLiteral("/dosdevices/com1");
+    serialLinkBefore = QFile::symLinkTarget(com1);
+    QFile::remove(com1);
+    QVERIFY2(QFile::link(QString::fromLocal8Bit(terminal), com1), "could not make COM1 the test's terminal");
+}
+
+// A click on a list entry whose open takes long: the pointer turns busy
+// while it lasts, looked at from the second second on.
+void WineTest::chooseExpectingBusyPointer(int entry)
+{
+    moveTo(corner + listEntry(entry));
+    const QString before = pointerShape();
+    lastAction = click();
+    QStringList shapes;
+    bool busy = false;
+    while (!busy && steady_clock::now() < lastAction + 5s) {
+        QTest::qWait(200);
+        const QString shape = pointerShape();
+        shapes << shape;
+        busy = steady_clock::now() > lastAction + 1s && shape != before;
+    }
+    qInfo("pointer: %s before the click, then %s", qPrintable(before), qPrintable(shapes.join(", ")));
+    QVERIFY2(busy, "no busy pointer while the open lasted");
 }
 
 void WineTest::startWine(StartupSound sound)
@@ -649,7 +767,8 @@ void WineTest::perform(const QString &step)
         {"full", [&] { switchMode(fullHeight); }},
         {"info", [&] { showAndCloseInfoWindow(); }},
         {"info again", [&] { showInfoWindowAgain(); }},
-        {"box", [&] { expectOneErrorBox(); }},
+        {"box", [&] { expectOneErrorBox(argument.isEmpty() ? 10s : seconds(argument.toInt())); }},
+        {"choose busy", [&] { chooseExpectingBusyPointer(step.section(QLatin1Char(' '), 2).toInt()); }},
         {"no box", [&] { expectNoBox(); }},
         {"fatal box", [&] { expectFatalBox(); }},
         {"close", [&] { closeBy(step); }},
@@ -665,7 +784,7 @@ void WineTest::perform(const QString &step)
         }
         return false;
     };
-    if (!run(step) && !run(step.section(QLatin1Char(' '), 0, 0)))
+    if (!run(step) && !run(step.section(QLatin1Char(' '), 0, 1)) && !run(step.section(QLatin1Char(' '), 0, 0)))
         QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
 }
 
@@ -893,9 +1012,9 @@ QColor WineTest::captionColour(const QString &window)
 
 // Exactly one error box comes, captioned with the title; its text ends as
 // the period rule says. Closed by its OK button as a person does.
-void WineTest::expectOneErrorBox()
+void WineTest::expectOneErrorBox(seconds within)
 {
-    const QString box = program.waitForBox(10s);
+    const QString box = program.waitForBox(within);
     QVERIFY2(!box.isEmpty(), "no error box");
     QCOMPARE(windowName(box), caption);
     // The progress ticks go on under the box: none of them may add a box.
