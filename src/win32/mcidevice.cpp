@@ -1,5 +1,6 @@
 #include "mcidevice.h"
 
+#include "mcithread.h"
 #include "text.h"
 #include "playback/openrefusals.h"
 
@@ -8,22 +9,12 @@
 #include <digitalv.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 const wchar_t noticeWindowClassName[] = L"LumetraMciNotices";
-
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
-// How long a medium may take to answer the first read, as a disc that
-// spins up does.
-constexpr std::chrono::milliseconds slowMediumTimeout{20000};
 
 MediaError mciError(MCIERROR code)
 {
@@ -47,18 +38,6 @@ std::wstring fullPath(const std::wstring &path)
     return full;
 }
 
-void readBeginning(const std::wstring &path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    std::string buffer(64 * 1024, '\0');
-    DWORD read = 0;
-    ReadFile(file, buffer.data(), DWORD(buffer.size()), &read, nullptr);
-    CloseHandle(file);
-}
-
 // A name the system keeps for a device (AUX, CON, NUL, PRN, COM1-9,
 // LPT1-9, with any extension, in any folder, on the systems that reserve
 // them so) is that device, not a file: the full path of a file's name
@@ -69,33 +48,6 @@ bool namesDevice(const std::wstring &given, const std::wstring &full)
 {
     const std::wstring devices = L"\\\\.\\";
     return full.rfind(devices, 0) == 0 && given.rfind(devices, 0) != 0;
-}
-
-// MCI's open waits for a medium that is slow to answer (a disc spinning
-// up) without a word. So the file's first read is made here, on a thread
-// of its own, while the caller is told when it takes longer than a moment;
-// MCI then opens a file whose medium is awake. What the read finds does
-// not matter: MCI's open gives the outcome. A medium that has not answered
-// within the bound is not ready: its read is left to end on its own.
-bool wakeMedium(const std::wstring &path, const std::function<void()> &waitingLong)
-{
-    std::future<void> reading;
-    try {
-        std::promise<void> read;
-        reading = read.get_future();
-        std::thread([path, read = std::move(read)]() mutable {
-            readBeginning(path);
-            read.set_value();
-        }).detach();
-    } catch (const std::system_error &) {
-        // No thread to read with: MCI's open waits alone.
-        return true;
-    }
-    if (reading.wait_for(aMoment) == std::future_status::ready)
-        return true;
-    if (waitingLong)
-        waitingLong();
-    return reading.wait_for(slowMediumTimeout - aMoment) == std::future_status::ready;
 }
 
 } // namespace
@@ -162,16 +114,16 @@ bool MciDevice::open(const std::string &path, const std::function<void()> &waiti
         error_ = notRegularFile(path);
         return false;
     }
-    if (!wakeMedium(fileName, waitingLong)) {
-        error_ = notReadyInTime(path, slowMediumTimeout);
+    const MciOpening opening = openElement(fileName, waitingLong);
+    if (opening.notReady) {
+        error_ = notReadyInTime(path, mciOpenBound);
         return false;
     }
-    MCI_OPEN_PARMSW parameters{};
-    parameters.lpstrElementName = fileName.c_str();
-    // No device type: MCI chooses the device from the file. Not shareable.
-    if (!send(MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, &parameters))
+    if (opening.refusal != 0) {
+        error_ = mciError(opening.refusal);
         return false;
-    deviceId_ = parameters.wDeviceID;
+    }
+    deviceId_ = opening.deviceId;
     MCI_SET_PARMS format{};
     format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
     if (!send(MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format) || !readLength()) {
@@ -183,7 +135,7 @@ bool MciDevice::open(const std::string &path, const std::function<void()> &waiti
     // A device that cannot tell shows no pictures.
     MCI_GETDEVCAPS_PARMS video{};
     video.dwItem = MCI_GETDEVCAPS_HAS_VIDEO;
-    if (mciSendCommandW(deviceId_, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, DWORD_PTR(&video)) == 0
+    if (mciCommand(deviceId_, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, &video) == 0
         && LOWORD(video.dwReturn) != 0)
         videoStreams_ = 1;
     applyVolume();
@@ -205,7 +157,7 @@ void MciDevice::close()
 {
     if (deviceId_ != 0) {
         MCI_GENERIC_PARMS parameters{};
-        mciSendCommandW(deviceId_, MCI_CLOSE, MCI_WAIT, DWORD_PTR(&parameters));
+        mciCommand(deviceId_, MCI_CLOSE, MCI_WAIT, &parameters);
     }
     deviceId_ = 0;
     state_ = MediaState::Stopped;
@@ -217,7 +169,7 @@ void MciDevice::close()
 
 bool MciDevice::send(unsigned message, unsigned long flags, void *parameters)
 {
-    const MCIERROR result = mciSendCommandW(deviceId_, message, flags, reinterpret_cast<DWORD_PTR>(parameters));
+    const MCIERROR result = mciCommand(deviceId_, message, flags, parameters);
     if (result != 0)
         error_ = mciError(result);
     return result == 0;
@@ -307,7 +259,7 @@ bool MciDevice::halt()
     if (state_ != MediaState::Playing)
         return true;
     MCI_GENERIC_PARMS parameters{};
-    const bool paused = mciSendCommandW(deviceId_, MCI_PAUSE, MCI_WAIT, DWORD_PTR(&parameters)) == 0;
+    const bool paused = mciCommand(deviceId_, MCI_PAUSE, MCI_WAIT, &parameters) == 0;
     standingMs_ = livePositionMs();
     if (!paused && !send(MCI_STOP, MCI_WAIT, &parameters))
         return false;
@@ -398,6 +350,5 @@ void MciDevice::applyVolume()
     MCI_DGV_SETAUDIO_PARMSW parameters{};
     parameters.dwItem = MCI_DGV_SETAUDIO_VOLUME;
     parameters.dwValue = DWORD(std::lround(volume_ * 1000));
-    mciSendCommandW(deviceId_, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE | MCI_WAIT,
-                    DWORD_PTR(&parameters));
+    mciCommand(deviceId_, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE | MCI_WAIT, &parameters);
 }

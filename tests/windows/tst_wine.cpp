@@ -554,6 +554,11 @@ void WineTest::badInput_data()
     QTest::newRow("a serial port's names: one box each, then a track")
         << QStringList{QStringLiteral("AUX.mp3"), QStringLiteral("COM1.mp3")} << QString()
         << "choose 0, box, choose 2, hear 0:0, choose 1, box, choose 3, hear 1:0, no box";
+    // MCI reads the whole file before it refuses it (about 10 s under
+    // Wine): the busy pointer shows meanwhile. Listed 1, after track 0.
+    QTest::newRow("2 GB that is no sound: the busy pointer, one box, then a track")
+        << QStringList() << QStringLiteral("Великий.mp3")
+        << "choose busy 1, box 60, choose 0, hear 0:0, no box";
 }
 
 void WineTest::badInput()
