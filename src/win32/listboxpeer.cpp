@@ -93,8 +93,10 @@ private:
     void applyLook()
     {
         // The font first: setting it resets the item height.
-        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle(fontOf(list_, TFont{}))), FALSE);
-        SendMessageW(window_, LB_SETITEMHEIGHT, 0, MAKELPARAM(list_.ItemHeight(), 0));
+        const Scale scale = scaleOf(window_);
+        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle(fontOf(list_, TFont{}), scale.dpi)),
+                     FALSE);
+        SendMessageW(window_, LB_SETITEMHEIGHT, 0, MAKELPARAM(scale.toDevice(list_.ItemHeight()), 0));
         InvalidateRect(window_, nullptr, TRUE);
     }
 

@@ -2,6 +2,7 @@
 set(LUMETRA_WIN32_SOURCES
   childwindow.cpp
   codeplace.cpp
+  dpi.cpp
   drawnpeers.cpp
   foldersearch.cpp
   fonts.cpp

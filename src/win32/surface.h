@@ -6,6 +6,7 @@
 // element when there is none. Child windows (panel, list, player) lie
 // above all of them, as the system clips them out of the surface.
 
+#include "dpi.h"
 #include "toolkit/control.h"
 
 #include <windows.h>
@@ -20,8 +21,9 @@ class WindowlessPeer {
 public:
     explicit WindowlessPeer(TControl &element);
     virtual ~WindowlessPeer();
-    // Draws the element at its place in its parent's client coordinates.
-    virtual void draw(HDC dc) const = 0;
+    // Draws the element at its place in its parent's client coordinates,
+    // in the device's pixels at the scale.
+    virtual void draw(HDC dc, const Scale &scale) const = 0;
     TControl &element() const { return element_; }
 
 protected:
@@ -71,6 +73,7 @@ public:
     void targetsChanged();
     void forget(const TControl &element);
     COLORREF background() const;
+    Scale scale() const { return scaleOf(window_); }
 
 private:
     TControl *elementAt(POINT point) const;

@@ -111,6 +111,8 @@ const SkinRegion skinRegions[] = {
     {"panel background", {0, 321, 329, 65}, {{56, 325, 225, 13}, {5, 346, 318, 4}}},
 };
 const SkinRegion &displayRegion = skinRegions[3];
+// Where the display picture's corner lies (Image5, and Image29 in its place).
+constexpr QPoint displayPictureCorner{5, -19};
 // The Stop glyph's slot: its highlight image once lit.
 const QRect stopGlyph{PanelCorner + QPoint(176, 40), QSize(19, 19)};
 // The progress bar's upper inside row, from its first inside column.
@@ -284,6 +286,8 @@ private slots:
     void session();
     void badInput_data();
     void badInput();
+    void highDpi_data();
+    void highDpi();
 
 private:
     void makeDisc();
@@ -293,6 +297,7 @@ private:
     void expectStartupSound(StartupSound sound);
     void expectFatalBox();
     void perform(const QString &step);
+    void performAll(const QString &steps);
     void expectTone(int track, int second);
     void expectSilence(milliseconds span);
     void expectExit(int code);
@@ -319,6 +324,20 @@ private:
     void closeBy(const QString &how);
 
     QString path(const QString &relative) const { return root.filePath(relative); }
+    // Pixels at 96 DPI as the program draws them at the prefix's DPI
+    // (rounded as Windows' MulDiv does), and a place in the client area.
+    int scaled(int pixels) const { return int(std::lround(pixels * dpi / 96.0)); }
+    QPoint scaled(QPoint pixels) const { return {scaled(pixels.x()), scaled(pixels.y())}; }
+    QRect scaled(const QRect &rect) const
+    {
+        return QRect(scaled(rect.topLeft()), scaled(rect.topLeft() + QPoint(rect.width(), rect.height())))
+            .adjusted(0, 0, -1, -1);
+    }
+    QPoint at(QPoint client) const { return corner + scaled(client); }
+    QImage scaledPicture(const QImage &picture, QSize size) const;
+    QImage displayReference() const;
+    void setPrefixDpi(int value);
+    void expectDisplayScaled();
 
     SoundRecording recording;
     ListeningDesk desk;
@@ -335,12 +354,15 @@ private:
     QPoint corner;
     QPoint frameCorner;
     int frameBottom = 0;
+    QSize clientArea;
     // The caption's colour of the active window, read from the main window
     // at start.
     QColor activeCaption;
     SteadyTime lastAction;
     SteadyTime silencedAt;
     int boxTextsSeen = 0;
+    // The prefix's DPI for the row (the registry's LogPixels).
+    int dpi = 96;
     // The files a row put on the disc, removed after it.
     QStringList planted;
     // The prefix's COM1: a pseudo-terminal of the test's own that never
@@ -466,6 +488,8 @@ void WineTest::init()
 void WineTest::cleanup()
 {
     program.stop();
+    if (dpi != 96)
+        setPrefixDpi(96);
     QProcess::execute(wineServer, {"-k"});
     QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
@@ -532,11 +556,7 @@ void WineTest::session()
     startWine(startupSound);
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    performAll(steps);
 }
 
 // Input that has held the program, each met as the Linux program meets it:
@@ -572,11 +592,7 @@ void WineTest::badInput()
     startWine(StartupSound::Beside);
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    performAll(steps);
 }
 
 void WineTest::plant(const QStringList &names, const QString &large)
@@ -612,7 +628,7 @@ void WineTest::takeSerialPort()
 // while it lasts, looked at from the second second on.
 void WineTest::chooseExpectingBusyPointer(int entry)
 {
-    moveTo(corner + listEntry(entry));
+    moveTo(at(listEntry(entry)));
     const QString before = pointerShape();
     lastAction = click();
     QStringList shapes;
@@ -625,6 +641,74 @@ void WineTest::chooseExpectingBusyPointer(int entry)
     }
     qInfo("pointer: %s before the click, then %s", qPrintable(before), qPrintable(shapes.join(", ")));
     QVERIFY2(busy, "no busy pointer while the open lasted");
+}
+
+// The prefix told a DPI of 144 (150 %) and of 192 (200 %): the window is
+// drawn at that scale, its places scaled; a hover and a click at the
+// scaled places light and play; the info window is centred.
+void WineTest::highDpi_data()
+{
+    QTest::addColumn<int>("prefixDpi");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("steps");
+    const QString steps = QStringLiteral("display scaled, choose 1, hear 1:0, hover, stop, silent 1.5, info again");
+    QTest::newRow("150 %") << 144 << QSize(494, 579) << steps;
+    QTest::newRow("200 %") << 192 << QSize(658, 772) << steps;
+}
+
+void WineTest::highDpi()
+{
+    QFETCH(int, prefixDpi);
+    QFETCH(QSize, client);
+    QFETCH(QString, steps);
+    setPrefixDpi(prefixDpi);
+    if (QTest::currentTestFailed())
+        return;
+    startWine(StartupSound::Beside);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(clientArea, client);
+    performAll(steps);
+}
+
+// Wine tells every program the prefix's DPI, read when a program starts.
+void WineTest::setPrefixDpi(int value)
+{
+    const QStringList key{QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+                          QStringLiteral("LogPixels")};
+    const QStringList arguments = value == 96 ? QStringList{"reg", "delete"} + key + QStringList{"/f"}
+                                              : QStringList{"reg", "add"} + key
+                                                    + QStringList{"/t", "REG_DWORD", "/d", QString::number(value), "/f"};
+    QProcess reg;
+    reg.start(QStringLiteral("wine"), arguments);
+    QVERIFY(reg.waitForFinished(30000));
+    if (value != 96)
+        QCOMPARE(reg.exitCode(), 0);
+    dpi = value;
+}
+
+// The display picture is the Linux window's, scaled: at 200 % each pixel
+// a block of four, exactly; at 150 % resampled smoothly, which two
+// resamplings do alike but for a few shades along sharp edges: drawn in
+// blocks there, or a pixel out of place, hundreds of pixels are far off.
+void WineTest::expectDisplayScaled()
+{
+    moveTo({1, 1});
+    const QImage screen = screenshot(root.path());
+    QVERIFY(!screen.isNull());
+    const QImage reference = displayReference();
+    const SkinRegion display{displayRegion.name, reference.rect(), {}};
+    const QPoint place = corner + scaled(displayRegion.rect.topLeft());
+    const int differing = differingPixels(screen, place, reference, display);
+    const int far = differingPixels(screen, place, reference, display, 64);
+    const int pixels = display.rect.width() * display.rect.height();
+    qInfo("display picture at %d DPI: %d of its %d pixels differ from the Linux window's scaled, %d by more than "
+          "8 shades, %d by more than 64",
+          dpi, differing, pixels, differingPixels(screen, place, reference, display, 8), far);
+    if (dpi % 96 == 0)
+        QCOMPARE(differing, 0);
+    else
+        QVERIFY2(far <= pixels / 1000, "the display picture is not the Linux window's scaled smoothly");
 }
 
 void WineTest::startWine(StartupSound sound)
@@ -656,7 +740,7 @@ void WineTest::startWine(StartupSound sound)
     // The window manager maps the window in its frame before it moves the
     // frame to the window's place: a look in between reads the screen's
     // corner for a moment.
-    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).topLeft(), designedCorner, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).topLeft(), scaled(designedCorner), 3000);
     outer = screenRect(program.mainWindow());
     findClientArea();
     if (QTest::currentTestFailed())
@@ -672,18 +756,24 @@ void WineTest::startWine(StartupSound sound)
 // border is as wide on the left, right and bottom.
 void WineTest::findClientArea()
 {
+    // Recognised, not judged (the display check judges it): a resampled
+    // picture is some shades off along its details, and found where the
+    // fewest are.
     constexpr int shades = 16;
-    const int allowed = displayRegion.rect.width() * displayRegion.rect.height() / 100;
+    const QImage reference = displayReference();
+    const SkinRegion display{displayRegion.name, reference.rect(), {}};
+    const QPoint offset = scaled(displayRegion.rect.topLeft());
+    const int allowed = display.rect.width() * display.rect.height() / (dpi % 96 == 0 ? 100 : 10);
     int best = INT_MAX;
     const auto found = [&] {
         const QImage screen = screenshot(root.path());
         best = INT_MAX;
         if (!screen.rect().contains(outer))
             return false;
-        for (int top = 0; top <= 40; ++top) {
+        for (int top = 0; top <= 50; ++top) {
             for (int left = 0; left <= 10; ++left) {
-                const int differing = differingPixels(screen, outer.topLeft() + QPoint(left, top), linuxClient,
-                                                      displayRegion, shades, std::min(best, allowed));
+                const int differing = differingPixels(screen, outer.topLeft() + QPoint(left, top) + offset, reference,
+                                                      display, shades, std::min(best, allowed));
                 if (differing < best) {
                     best = differing;
                     frameCorner = {left, top};
@@ -694,11 +784,37 @@ void WineTest::findClientArea()
     };
     // Painted a moment after it is shown.
     QTRY_VERIFY2_WITH_TIMEOUT(found(), "the display picture is nowhere in the window", 10000);
-    qInfo("display picture found at %d, %d in the window", frameCorner.x(), frameCorner.y());
+    qInfo("display picture found at %d, %d in the window (%d pixels off by more than %d shades)", frameCorner.x(),
+          frameCorner.y(), best, shades);
     corner = outer.topLeft() + frameCorner;
     frameBottom = frameCorner.x();
-    const QSize client(outer.width() - 2 * frameCorner.x(), outer.height() - frameCorner.y() - frameBottom);
-    QCOMPARE(client, designedClient);
+    clientArea = QSize(outer.width() - 2 * frameCorner.x(), outer.height() - frameCorner.y() - frameBottom);
+    QCOMPARE(clientArea, QSize(scaled(designedClient.width()), scaled(designedClient.height())));
+}
+
+// The display picture at the prefix's DPI: the start's picture, the one
+// the 96-DPI window shows (the skin check finds them equal), scaled as a
+// whole from its corner above the window's top, and seen in its place.
+QImage WineTest::displayReference() const
+{
+    if (dpi == 96)
+        return linuxClient.copy(displayRegion.rect);
+    const QImage picture =
+        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image5.jpg")).convertToFormat(QImage::Format_RGB32);
+    const QRect place = scaled(QRect(displayPictureCorner, picture.size()));
+    const QRect seen = scaled(displayRegion.rect);
+    return scaledPicture(picture, place.size()).copy(seen.translated(-place.topLeft()));
+}
+
+// A picture as the program must draw it at the prefix's DPI into its
+// place of `size` (its edges scaled): in blocks of whole pixels at a whole
+// scale, smoothly otherwise.
+QImage WineTest::scaledPicture(const QImage &picture, QSize size) const
+{
+    if (dpi == 96)
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio,
+                          dpi % 96 == 0 ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
 // The start-up sound plays when the window becomes active: the one beside
@@ -749,6 +865,16 @@ void WineTest::expectFatalBox()
     clickBoxButton(box);
 }
 
+// The steps of a row, one after another, until one fails.
+void WineTest::performAll(const QString &steps)
+{
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
 // A step is a phrase, or a verb and its argument ("choose 1", "wait 1.5").
 void WineTest::perform(const QString &step)
 {
@@ -765,6 +891,7 @@ void WineTest::perform(const QString &step)
         {"silent", [&] { expectSilence(milliseconds(qRound(argument.toDouble() * 1000))); }},
         {"resume", [&] { expectResumed(); }},
         {"skin", [&] { expectSkin(); }},
+        {"display scaled", [&] { expectDisplayScaled(); }},
         {"bar grows", [&] { expectBarGrows(); }},
         {"bar empty", [&] { QTRY_COMPARE_WITH_TIMEOUT(barFillWidth(), 0, 3000); }},
         {"hover", [&] { expectHover(); }},
@@ -819,7 +946,7 @@ void WineTest::expectExit(int code)
 
 SteadyTime WineTest::clickAt(QPoint client)
 {
-    moveTo(corner + client);
+    moveTo(at(client));
     return click();
 }
 
@@ -827,8 +954,8 @@ SteadyTime WineTest::clickAt(QPoint client)
 // then onto the slot, which lights its glyph, then a click there.
 SteadyTime WineTest::clickSlot(QPoint slot)
 {
-    moveTo(corner + barePanel);
-    moveTo(corner + slot);
+    moveTo(at(barePanel));
+    moveTo(at(slot));
     return clickAt(slot + QPoint(1, 0));
 }
 
@@ -870,7 +997,7 @@ int WineTest::barFillWidth()
     if (screen.isNull())
         return -1;
     int width = 0;
-    while (width < barInsideWidth && screen.pixelColor(corner + barInside + QPoint(width, 0)) == barFill)
+    while (width < scaled(barInsideWidth) && screen.pixelColor(at(barInside) + QPoint(width, 0)) == barFill)
         ++width;
     return width;
 }
@@ -890,30 +1017,37 @@ void WineTest::expectBarGrows()
 // highlight picture, and goes out on the bare panel.
 void WineTest::expectHover()
 {
-    moveTo(corner + barePanel);
-    const QImage bare = screenshot(root.path()).copy(stopGlyph.translated(corner));
-    moveTo(corner + stopSlot);
-    moveTo(corner + stopSlot + QPoint(1, 0));
-    const QImage lit = screenshot(root.path()).copy(stopGlyph.translated(corner));
+    const QRect glyph = scaled(stopGlyph).translated(corner);
+    moveTo(at(barePanel));
+    const QImage bare = screenshot(root.path()).copy(glyph);
+    moveTo(at(stopSlot));
+    moveTo(at(stopSlot) + QPoint(1, 0));
+    const QImage lit = screenshot(root.path()).copy(glyph);
     QVERIFY(!bare.isNull() && !lit.isNull());
-    const QImage picture =
-        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image22.jpg")).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(picture.size(), stopGlyph.size());
+    const QImage picture = scaledPicture(
+        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image22.jpg")).convertToFormat(QImage::Format_RGB32), glyph.size());
+    QCOMPARE(picture.size(), glyph.size());
+    // At a scale that is not whole the picture is resampled: a few shades.
+    const int tolerance = dpi % 96 == 0 ? 0 : 24;
     int differing = 0;
     int fromBare = 0;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            differing += lit.pixel(x, y) != picture.pixel(x, y);
+            const QRgb a = lit.pixel(x, y);
+            const QRgb b = picture.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance
+                         || std::abs(qBlue(a) - qBlue(b)) > tolerance;
             fromBare += lit.pixel(x, y) != bare.pixel(x, y);
         }
     }
-    qInfo("hover: %d pixels of the lit Stop glyph differ from its picture, %d from the unlit glyph", differing,
-          fromBare);
-    QVERIFY2(fromBare > stopGlyph.width() * stopGlyph.height() / 4, "the Stop glyph did not light");
+    qInfo("hover: %d pixels of the lit Stop glyph differ from its picture by more than %d shades, %d from the "
+          "unlit glyph",
+          differing, tolerance, fromBare);
+    QVERIFY2(fromBare > glyph.width() * glyph.height() / 4, "the Stop glyph did not light");
     QCOMPARE(differing, 0);
-    moveTo(corner + barePanel);
+    moveTo(at(barePanel));
     const auto stillLit = [&] {
-        const QImage now = screenshot(root.path()).copy(stopGlyph.translated(corner));
+        const QImage now = screenshot(root.path()).copy(glyph);
         int unlike = 0;
         for (int y = 0; y < bare.height(); ++y)
             for (int x = 0; x < bare.width(); ++x)
@@ -928,15 +1062,16 @@ void WineTest::expectHover()
 // image): the outer height becomes `toHeight`, the outer corner stays.
 void WineTest::switchMode(int toHeight)
 {
-    const QPoint panel(0, outer.height() - frameCorner.y() - frameBottom - panelHeight);
-    moveTo(corner + panel + PanelPlace::bare);
-    moveTo(corner + panel + PanelPlace::toggle);
-    moveTo(corner + panel + PanelPlace::toggleLit);
+    const QPoint panel(0, outer.height() - frameCorner.y() - frameBottom - scaled(panelHeight));
+    moveTo(corner + panel + scaled(PanelPlace::bare));
+    moveTo(corner + panel + scaled(PanelPlace::toggle));
+    moveTo(corner + panel + scaled(PanelPlace::toggleLit));
     click();
-    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).height(), toHeight, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).height(),
+                              scaled(toHeight - frameCorner.y() - frameBottom) + frameCorner.y() + frameBottom, 5000);
     outer = screenRect(program.mainWindow());
-    QCOMPARE(outer.topLeft(), designedCorner);
-    QCOMPARE(outer.width(), designedClient.width() + 2 * frameCorner.x());
+    QCOMPARE(outer.topLeft(), scaled(designedCorner));
+    QCOMPARE(outer.width(), scaled(designedClient.width()) + 2 * frameCorner.x());
 }
 
 // Opens the info window by the display picture: it shows centred on the
@@ -949,9 +1084,19 @@ void WineTest::openInfoWindow(QString &info)
                  "the info window is not the active one");
     const QRect infoRect = screenRect(info);
     const QRect mainRect = screenRect(program.mainWindow());
-    QCOMPARE(infoRect.topLeft(), mainRect.topLeft()
-                                     + QPoint((mainRect.width() - infoRect.width()) / 2,
-                                              (mainRect.height() - infoRect.height()) / 2));
+    const QPoint centred = mainRect.topLeft()
+                           + QPoint((mainRect.width() - infoRect.width()) / 2,
+                                    (mainRect.height() - infoRect.height()) / 2);
+    if (dpi == 96) {
+        QCOMPARE(infoRect.topLeft(), centred);
+        return;
+    }
+    // Places are in pixels at 96 DPI: at a higher DPI the middle is met to
+    // within one of those.
+    const QPoint off = infoRect.topLeft() - centred;
+    qInfo("info window: %d, %d from the exact middle", off.x(), off.y());
+    QVERIFY2(std::abs(off.x()) <= scaled(1) && std::abs(off.y()) <= scaled(1),
+             qPrintable(QStringLiteral("the info window is %1, %2 from the middle").arg(off.x()).arg(off.y())));
 }
 
 // Closing hides the info window (it is still there, unmapped) and makes
