@@ -67,6 +67,9 @@ mkdir "$stage/windows"
 # Without the debugging information, which only a developer reads.
 x86_64-w64-mingw32-strip -o "$stage/windows/Lumetra.exe" "$windows_exe" 2>/dev/null ||
     cp -- "$windows_exe" "$stage/windows/Lumetra.exe"
+# strip writes the file header anew, without the build's mark that Windows
+# is to run the program from the page file when it starts from the disc.
+python3 "$here/../cmake/run-from-swap.py" "$stage/windows/Lumetra.exe" || exit 1
 cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
 # AutoPlay reads autorun.inf as UTF-16 (little-endian, with its byte order
 # mark) whatever the system's code page, so the Cyrillic label reads right

@@ -1,6 +1,7 @@
 #include "deviceopening.h"
 
 #include "platform/filenames.h"
+#include "playback/openrefusals.h"
 
 #include "preopening.h"
 #include "teardowns.h"
@@ -11,11 +12,6 @@ namespace {
 
 // How long an open waits before it tells that it is waiting long.
 constexpr std::chrono::milliseconds aMoment{250};
-
-QString notReadyText(const QString &path, std::chrono::milliseconds limit)
-{
-    return QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.").arg(path).arg(limit.count());
-}
 
 // The pipeline opened ahead for this file and sink, or a new one, with
 // what its change to PAUSED answered.
@@ -81,7 +77,7 @@ std::optional<MediaError> waitForPreroll(const Pipeline &pipeline, const QString
         else if (now - start >= settings.slowMediumTimeout)
             expired = settings.slowMediumTimeout;
         if (expired)
-            return MediaError{MediaErrorCode::OpenTimedOut, stdText(notReadyText(path, *expired))};
+            return notReadyInTime(stdText(path), *expired);
     }
 }
 
@@ -125,7 +121,7 @@ std::optional<OpenedFile> openFile(const QString &path, double volume, const std
                                    MediaError &error)
 {
     if (Pipeline::isRefusedKind(path)) {
-        error = {MediaErrorCode::NotRegularFile, stdText(QStringLiteral("«%1» не є звичайним файлом.").arg(path))};
+        error = notRegularFile(stdText(path));
         return std::nullopt;
     }
     initMedia();

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 void TForm1::FormActivate(TObject *)
 {
@@ -15,7 +16,9 @@ void TForm1::FormActivate(TObject *)
     listed.reserve(size_t(ListBox1->Count()));
     for (int i = 0; i < ListBox1->Count(); ++i)
         listed.insert(ListBox1->ItemText(i));
-    for (const std::string &name : findTracks(trackFolder()))
+    const std::vector<std::string> tracks = findTracks(trackFolder());
+    const TListBox::Filling filling(*ListBox1);
+    for (const std::string &name : tracks)
         if (!listed.contains(name))
             ListBox1->Append(name);
 }

@@ -44,6 +44,16 @@ void TListBox::Append(const std::string &text)
     notifyChange(TChange::Items);
 }
 
+TListBox::Filling::Filling(TListBox &list) : list_(list)
+{
+    list_.peer().fillBegun();
+}
+
+TListBox::Filling::~Filling()
+{
+    list_.peer().fillEnded();
+}
+
 void TListBox::Clear()
 {
     items_.clear();

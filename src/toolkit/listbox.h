@@ -21,6 +21,18 @@ public:
     // Selects the entry; an index outside the list selects none.
     void setItemIndex(int index);
     void Append(const std::string &text);
+    // Entries appended while one lives are shown together at its end, as
+    // one change of the list rather than one each.
+    class Filling {
+    public:
+        explicit Filling(TListBox &list);
+        ~Filling();
+        Filling(const Filling &) = delete;
+        Filling &operator=(const Filling &) = delete;
+
+    private:
+        TListBox &list_;
+    };
     // Empties the list; nothing is selected then.
     void Clear();
     const std::string &ItemText(int index) const;

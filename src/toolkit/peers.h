@@ -46,6 +46,10 @@ class ListBoxPeer : public ControlPeer {
 public:
     virtual void itemAppended() = 0;
     virtual void itemsCleared() = 0;
+    // Entries follow, appended one by one, until the fill ends; a list
+    // that redraws itself for each entry waits for the end.
+    virtual void fillBegun() {}
+    virtual void fillEnded() {}
     virtual void itemIndexChanged() = 0;
     virtual void setFocus() = 0;
     virtual bool focused() const = 0;

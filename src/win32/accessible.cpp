@@ -1,5 +1,6 @@
 #include "accessible.h"
 
+#include "dpi.h"
 #include "text.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/listbox.h"
@@ -326,7 +327,9 @@ public:
             return S_FALSE;
         if (TListBox *list = this->list())
             return setChild(found, entryAt(*list, window_, point));
-        return setChild(found, childAt(*static_cast<TWinControl *>(element_), items(), point));
+        // The elements' places are at 96 DPI.
+        const TPoint at = scaleOf(window_).toPixels(point);
+        return setChild(found, childAt(*static_cast<TWinControl *>(element_), items(), {at.x, at.y}));
     }
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override

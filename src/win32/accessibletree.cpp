@@ -1,5 +1,6 @@
 #include "accessibletree.h"
 
+#include "dpi.h"
 #include "surface.h"
 #include "toolkit/form.h"
 #include "toolkit/gauge.h"
@@ -39,12 +40,11 @@ RECT screenClientOf(HWND window)
     return client;
 }
 
-// An element drawn on `window`, on the screen, cut off where the window's
-// client area ends.
+// An element drawn on `window`, on the screen in the device's pixels, cut
+// off where the window's client area ends.
 RECT screenPlaceOf(const TControl &element, HWND window)
 {
-    const TRect &bounds = element.BoundsRect();
-    RECT place{bounds.left, bounds.top, bounds.right(), bounds.bottom()};
+    RECT place = scaleOf(window).toDevice(element.BoundsRect());
     RECT client{};
     GetClientRect(window, &client);
     IntersectRect(&place, &place, &client);

@@ -1,15 +1,17 @@
 #include "childwindow.h"
 
+#include "surface.h"
+
 RECT placeOf(const TControl &element)
 {
-    const TRect &rect = element.BoundsRect();
-    return {rect.left, rect.top, rect.right(), rect.bottom()};
+    return scaleOf(parentWindowOf(element)).toDevice(element.BoundsRect());
 }
 
 void placeChildWindow(HWND window, const TControl &element)
 {
-    const TRect &rect = element.BoundsRect();
-    SetWindowPos(window, nullptr, rect.left, rect.top, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT place = scaleOf(window).toDevice(element.BoundsRect());
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void showChildWindow(HWND window, const TControl &element)

@@ -4,7 +4,7 @@
 #include "toolkit/form.h"
 
 #include <map>
-#include <utility>
+#include <tuple>
 
 TFont fontOf(const TControl &element, const TFont &own)
 {
@@ -16,10 +16,10 @@ TFont fontOf(const TControl &element, const TFont &own)
     return TFont{"MS Sans Serif", own.pixelSize};
 }
 
-HFONT fontHandle(const TFont &font)
+HFONT fontHandle(const TFont &font, int dpi)
 {
-    static std::map<std::pair<std::string, int>, HFONT> made;
-    auto &handle = made[{font.family, font.pixelSize}];
+    static std::map<std::tuple<std::string, int, int>, HFONT> made;
+    auto &handle = made[{font.family, font.pixelSize, dpi}];
     if (handle)
         return handle;
     // Where the system lacks the face, the kind of face and the Cyrillic
@@ -28,7 +28,7 @@ HFONT fontHandle(const TFont &font)
     // height asks for the character height, as the definitions give it.
     const bool serif = font.family.find("Serif") != std::string::npos
                        && font.family.find("Sans") == std::string::npos;
-    handle = CreateFontW(-font.pixelSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
+    handle = CreateFontW(-MulDiv(font.pixelSize, dpi, USER_DEFAULT_SCREEN_DPI), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                          VARIABLE_PITCH | (serif ? FF_ROMAN : FF_SWISS), widen(font.family).c_str());
     return handle;

@@ -7,4 +7,5 @@
 
 // The element's own font, or its window's when it names no face.
 TFont fontOf(const TControl &element, const TFont &own);
-HFONT fontHandle(const TFont &font);
+// At the DPI: the character height grows with it.
+HFONT fontHandle(const TFont &font, int dpi);

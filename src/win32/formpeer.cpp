@@ -1,8 +1,12 @@
 // A form: a top-level tool window (caption and close box, fixed size)
 // whose client area is the form's bounds, placed by its outer corner.
+// Its bounds, frame and places on the screen are told in pixels at 96 DPI
+// (dpi.h) and drawn at its monitor's DPI; it follows a move to a monitor
+// of another DPI (WM_DPICHANGED).
 // The first form made, the main window, carries the program's one taskbar
 // entry; the others are owned by their owner form and have none.
 #include "childwindow.h"
+#include "dpi.h"
 #include "forms.h"
 #include "surface.h"
 #include "text.h"
@@ -54,6 +58,8 @@ public:
         create(exStyle_, formClassName, widen(form.Caption()).c_str(), formStyle, outerPlace(),
                windowOf(form.Owner()));
         surface_.emplace(form, hwnd(), COLOR_BTNFACE);
+        // Made where the system chose, at that monitor's DPI.
+        boundsChanged();
         if (main)
             setProgramIcon();
         forms().push_back(this);
@@ -85,18 +91,7 @@ public:
         placing_ = true;
         SetWindowPos(hwnd(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        // Where the system's frame differs from what it was asked for,
-        // the client area still gets the size the form wants.
-        RECT client;
-        GetClientRect(hwnd(), &client);
-        const TSize wanted = form_.ClientSize();
-        if (client.right != wanted.width || client.bottom != wanted.height) {
-            RECT outer;
-            GetWindowRect(hwnd(), &outer);
-            SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left + wanted.width - client.right,
-                         outer.bottom - outer.top + wanted.height - client.bottom,
-                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-        }
+        fitClientArea();
         placing_ = false;
     }
 
@@ -108,7 +103,7 @@ public:
         RECT outer, client;
         GetWindowRect(hwnd(), &outer);
         GetClientRect(hwnd(), &client);
-        return (outer.bottom - outer.top) - client.bottom;
+        return scaleOf(hwnd()).toPixels((outer.bottom - outer.top) - client.bottom);
     }
 
     void captionChanged() override { SetWindowTextW(hwnd(), widen(form_.Caption()).c_str()); }
@@ -134,12 +129,16 @@ public:
     {
         RECT outer;
         GetWindowRect(hwnd(), &outer);
-        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+        const Scale scale = scaleOf(hwnd());
+        return {scale.toPixels(outer.left), scale.toPixels(outer.top), scale.toPixels(outer.right - outer.left),
+                scale.toPixels(outer.bottom - outer.top)};
     }
 
     void moveFrameTo(TPoint topLeft) override
     {
-        SetWindowPos(hwnd(), nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const Scale scale = scaleOf(hwnd());
+        SetWindowPos(hwnd(), nullptr, scale.toDevice(topLeft.x), scale.toDevice(topLeft.y), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     bool tab(HWND from, bool backwards)
@@ -181,6 +180,9 @@ protected:
         case WM_WINDOWPOSCHANGED:
             followMove();
             break;
+        case WM_DPICHANGED:
+            dpiChanged(*reinterpret_cast<const RECT *>(lParam));
+            return 0;
         default:
             break;
         }
@@ -191,10 +193,56 @@ private:
     RECT outerPlace() const
     {
         const TRect &bounds = form_.BoundsRect();
-        RECT outer{0, 0, bounds.width, bounds.height};
-        AdjustWindowRectEx(&outer, formStyle, FALSE, exStyle_);
-        return {bounds.left, bounds.top, bounds.left + outer.right - outer.left,
-                bounds.top + outer.bottom - outer.top};
+        const Scale scale = scaleOf(hwnd());
+        const RECT outer = outerRectFor({0, 0, scale.toDevice(bounds.width), scale.toDevice(bounds.height)},
+                                        formStyle, exStyle_, scale);
+        const int left = scale.toDevice(bounds.left);
+        const int top = scale.toDevice(bounds.top);
+        return {left, top, left + outer.right - outer.left, top + outer.bottom - outer.top};
+    }
+
+    // Where the system's frame differs from what it was asked for, the
+    // client area still gets the size the form wants.
+    void fitClientArea()
+    {
+        RECT client;
+        GetClientRect(hwnd(), &client);
+        const Scale scale = scaleOf(hwnd());
+        const TSize wanted{scale.toDevice(form_.ClientSize().width), scale.toDevice(form_.ClientSize().height)};
+        if (client.right == wanted.width && client.bottom == wanted.height)
+            return;
+        RECT outer;
+        GetWindowRect(hwnd(), &outer);
+        SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left + wanted.width - client.right,
+                     outer.bottom - outer.top + wanted.height - client.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+
+    // Moved to a monitor of another DPI: where the system proposes, at the
+    // size the form has there, every element placed and drawn anew.
+    void dpiChanged(const RECT &proposed)
+    {
+        placing_ = true;
+        const RECT outer = outerPlace();
+        SetWindowPos(hwnd(), nullptr, proposed.left, proposed.top, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        fitClientArea();
+        placing_ = false;
+        followMove();
+        replace(form_);
+        InvalidateRect(hwnd(), nullptr, FALSE);
+    }
+
+    static void replace(const TWinControl &container)
+    {
+        for (TControl *child : container.Controls()) {
+            if (ControlPeer *peer = child->Peer()) {
+                peer->boundsChanged();
+                peer->lookChanged();
+            }
+            if (auto *inner = dynamic_cast<const TWinControl *>(child))
+                replace(*inner);
+        }
     }
 
     void setProgramIcon()
@@ -217,10 +265,12 @@ private:
         RECT outer;
         GetWindowRect(hwnd(), &outer);
         const TRect &bounds = form_.BoundsRect();
-        if (outer.left == bounds.left && outer.top == bounds.top)
+        const Scale scale = scaleOf(hwnd());
+        const TPoint corner{scale.toPixels(outer.left), scale.toPixels(outer.top)};
+        if (corner.x == bounds.left && corner.y == bounds.top)
             return;
         followingUser_ = true;
-        dispatchEvent([&] { form_.setBounds({outer.left, outer.top, bounds.width, bounds.height}); });
+        dispatchEvent([&] { form_.setBounds({corner.x, corner.y, bounds.width, bounds.height}); });
         followingUser_ = false;
     }
 

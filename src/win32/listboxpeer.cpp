@@ -60,6 +60,25 @@ public:
 
     void itemsCleared() override { SendMessageW(window_, LB_RESETCONTENT, 0, 0); }
 
+    // A list box that redraws for each entry takes milliseconds an entry
+    // (seconds for a large folder, the window answering nothing meanwhile);
+    // without redrawing, a whole folder goes in at once. LB_INITSTORAGE is
+    // not sent: under Wine 8, 10,000 entries took 1.5 s after it and 0.2 s
+    // without it.
+    void fillBegun() override
+    {
+        if (fillDepth_++ == 0)
+            SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+    }
+
+    void fillEnded() override
+    {
+        if (--fillDepth_ > 0)
+            return;
+        SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+
     // Assistive technology reads a window's text as its name.
     void identityChanged() override { SetWindowTextW(window_, widen(list_.AccessibleName()).c_str()); }
 
@@ -79,8 +98,10 @@ private:
     void applyLook()
     {
         // The font first: setting it resets the item height.
-        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle(fontOf(list_, TFont{}))), FALSE);
-        SendMessageW(window_, LB_SETITEMHEIGHT, 0, MAKELPARAM(list_.ItemHeight(), 0));
+        const Scale scale = scaleOf(window_);
+        SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle(fontOf(list_, TFont{}), scale.dpi)),
+                     FALSE);
+        SendMessageW(window_, LB_SETITEMHEIGHT, 0, MAKELPARAM(scale.toDevice(list_.ItemHeight()), 0));
         InvalidateRect(window_, nullptr, TRUE);
     }
 
@@ -139,6 +160,7 @@ private:
     DWORD lastTyped_ = 0;
     bool typedBefore_ = false;
     std::optional<AccessibleServer> accessible_;
+    int fillDepth_ = 0;
 };
 
 } // namespace

@@ -1,24 +1,20 @@
 #include "mcidevice.h"
 
+#include "mcithread.h"
 #include "text.h"
+#include "playback/openrefusals.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 #include <digitalv.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
-#include <system_error>
 
 namespace {
 
 const wchar_t noticeWindowClassName[] = L"LumetraMciNotices";
-
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
 
 MediaError mciError(MCIERROR code)
 {
@@ -42,35 +38,16 @@ std::wstring fullPath(const std::wstring &path)
     return full;
 }
 
-void readBeginning(const std::wstring &path)
+// A name the system keeps for a device (AUX, CON, NUL, PRN, COM1-9,
+// LPT1-9, with any extension, in any folder, on the systems that reserve
+// them so) is that device, not a file: the full path of a file's name
+// names it \\.\NAME, and a read of it waits on the device, for ever where
+// a serial port sends nothing. (A path given in the device namespace
+// itself stays what it is.)
+bool namesDevice(const std::wstring &given, const std::wstring &full)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    std::string buffer(64 * 1024, '\0');
-    DWORD read = 0;
-    ReadFile(file, buffer.data(), DWORD(buffer.size()), &read, nullptr);
-    CloseHandle(file);
-}
-
-// MCI's open waits for a medium that is slow to answer (a disc spinning
-// up) without a word. So the file's first read is made here, on a thread
-// of its own, while the caller is told when it takes longer than a moment;
-// MCI then opens a file whose medium is awake. What the read finds does
-// not matter: MCI's open gives the outcome.
-void wakeMedium(const std::wstring &path, const std::function<void()> &waitingLong)
-{
-    try {
-        std::future<void> reading = std::async(std::launch::async, readBeginning, path);
-        if (reading.wait_for(aMoment) == std::future_status::timeout) {
-            if (waitingLong)
-                waitingLong();
-            reading.wait();
-        }
-    } catch (const std::system_error &) {
-        // No thread to read with: MCI's open waits alone.
-    }
+    const std::wstring devices = L"\\\\.\\";
+    return full.rfind(devices, 0) == 0 && given.rfind(devices, 0) != 0;
 }
 
 } // namespace
@@ -131,14 +108,22 @@ bool MciDevice::open(const std::string &path, const std::function<void()> &waiti
         error_ = mciError(MCIERR_CREATEWINDOW);
         return false;
     }
-    const std::wstring fileName = fullPath(widen(path));
-    wakeMedium(fileName, waitingLong);
-    MCI_OPEN_PARMSW parameters{};
-    parameters.lpstrElementName = fileName.c_str();
-    // No device type: MCI chooses the device from the file. Not shareable.
-    if (!send(MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, &parameters))
+    const std::wstring given = widen(path);
+    const std::wstring fileName = fullPath(given);
+    if (namesDevice(given, fileName)) {
+        error_ = notRegularFile(path);
         return false;
-    deviceId_ = parameters.wDeviceID;
+    }
+    const MciOpening opening = openElement(fileName, waitingLong);
+    if (opening.notReady) {
+        error_ = notReadyInTime(path, mciOpenBound);
+        return false;
+    }
+    if (opening.refusal != 0) {
+        error_ = mciError(opening.refusal);
+        return false;
+    }
+    deviceId_ = opening.deviceId;
     MCI_SET_PARMS format{};
     format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
     if (!send(MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format) || !readLength()) {
@@ -150,7 +135,7 @@ bool MciDevice::open(const std::string &path, const std::function<void()> &waiti
     // A device that cannot tell shows no pictures.
     MCI_GETDEVCAPS_PARMS video{};
     video.dwItem = MCI_GETDEVCAPS_HAS_VIDEO;
-    if (mciSendCommandW(deviceId_, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, DWORD_PTR(&video)) == 0
+    if (mciCommand(deviceId_, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, &video) == 0
         && LOWORD(video.dwReturn) != 0)
         videoStreams_ = 1;
     applyVolume();
@@ -172,7 +157,7 @@ void MciDevice::close()
 {
     if (deviceId_ != 0) {
         MCI_GENERIC_PARMS parameters{};
-        mciSendCommandW(deviceId_, MCI_CLOSE, MCI_WAIT, DWORD_PTR(&parameters));
+        mciCommand(deviceId_, MCI_CLOSE, MCI_WAIT, &parameters);
     }
     deviceId_ = 0;
     state_ = MediaState::Stopped;
@@ -184,7 +169,7 @@ void MciDevice::close()
 
 bool MciDevice::send(unsigned message, unsigned long flags, void *parameters)
 {
-    const MCIERROR result = mciSendCommandW(deviceId_, message, flags, reinterpret_cast<DWORD_PTR>(parameters));
+    const MCIERROR result = mciCommand(deviceId_, message, flags, parameters);
     if (result != 0)
         error_ = mciError(result);
     return result == 0;
@@ -274,7 +259,7 @@ bool MciDevice::halt()
     if (state_ != MediaState::Playing)
         return true;
     MCI_GENERIC_PARMS parameters{};
-    const bool paused = mciSendCommandW(deviceId_, MCI_PAUSE, MCI_WAIT, DWORD_PTR(&parameters)) == 0;
+    const bool paused = mciCommand(deviceId_, MCI_PAUSE, MCI_WAIT, &parameters) == 0;
     standingMs_ = livePositionMs();
     if (!paused && !send(MCI_STOP, MCI_WAIT, &parameters))
         return false;
@@ -365,6 +350,5 @@ void MciDevice::applyVolume()
     MCI_DGV_SETAUDIO_PARMSW parameters{};
     parameters.dwItem = MCI_DGV_SETAUDIO_VOLUME;
     parameters.dwValue = DWORD(std::lround(volume_ * 1000));
-    mciSendCommandW(deviceId_, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE | MCI_WAIT,
-                    DWORD_PTR(&parameters));
+    mciCommand(deviceId_, MCI_SETAUDIO, MCI_DGV_SETAUDIO_ITEM | MCI_DGV_SETAUDIO_VALUE | MCI_WAIT, &parameters);
 }

@@ -5,7 +5,9 @@
 // device from the file's extension: waveaudio for WAV, mpegvideo (a
 // digital-video device) for MP3.
 //
-// Everything runs on the caller's thread. A play asks for the completion
+// The caller waits for every command, which MCI runs on a thread of the
+// program's MCI commands (mcithread.h), so that an open that lasts is told
+// to the caller while it lasts. A play asks for the completion
 // notice, MM_MCINOTIFY, which MCI posts to a message-only window of the
 // device's own; the program's message loop delivers it, and every command
 // and query of the device first takes what is waiting for it.

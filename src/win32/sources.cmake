@@ -4,6 +4,7 @@ set(LUMETRA_WIN32_SOURCES
   accessibletree.cpp
   childwindow.cpp
   codeplace.cpp
+  dpi.cpp
   drawnpeers.cpp
   foldersearch.cpp
   fonts.cpp

@@ -13,10 +13,6 @@ bool isWindowless(const TControl &element)
     return dynamic_cast<WindowlessPeer *>(element.Peer()) != nullptr;
 }
 
-RECT toRect(const TRect &rect)
-{
-    return {rect.left, rect.top, rect.right(), rect.bottom()};
-}
 
 const wchar_t commandTargetProperty[] = L"LumetraCommandTarget";
 } // namespace
@@ -123,7 +119,7 @@ void Surface::invalidate(const TRect &rect)
 {
     if (rect.width <= 0 || rect.height <= 0)
         return;
-    const RECT area = toRect(rect);
+    const RECT area = scale().toDevice(rect);
     InvalidateRect(window_, &area, FALSE);
 }
 
@@ -137,12 +133,16 @@ void Surface::forget(const TControl &element)
     }
 }
 
+// Hit by the places the elements are drawn at.
 TControl *Surface::elementAt(POINT point) const
 {
+    const Scale scale = this->scale();
     const auto &children = owner_.Controls();
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        if ((*child)->Visible() && isWindowless(**child) && (*child)->BoundsRect().contains({point.x, point.y}))
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        const RECT place = scale.toDevice((*child)->BoundsRect());
+        if ((*child)->Visible() && isWindowless(**child) && PtInRect(&place, point))
             return *child;
+    }
     return nullptr;
 }
 
@@ -216,13 +216,14 @@ void Surface::paint()
         HGDIOBJ before = SelectObject(memory, canvas);
         IntersectClipRect(memory, dirty.left, dirty.top, dirty.right, dirty.bottom);
         FillRect(memory, &dirty, GetSysColorBrush(backgroundColorIndex_));
+        const Scale scale = this->scale();
         for (TControl *child : owner_.Controls()) {
             auto *drawn = child->Visible() ? dynamic_cast<WindowlessPeer *>(child->Peer()) : nullptr;
             if (!drawn)
                 continue;
             const int saved = SaveDC(memory);
             // A picture is decoded again when it is needed after a hiding.
-            dispatchEvent([&] { drawn->draw(memory); });
+            dispatchEvent([&] { drawn->draw(memory, scale); });
             RestoreDC(memory, saved);
         }
         BitBlt(screen, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, memory,
@@ -255,7 +256,8 @@ void Surface::pointerMoved(UINT message, WPARAM wParam, LPARAM lParam)
     TControl &target = under ? *under : owner_;
     const TRect &place = under ? under->BoundsRect() : TRect{};
     const TShiftState shift = shiftStateOf(wParam);
-    dispatchEvent([&] { target.MouseMove(shift, point.x - place.left, point.y - place.top); });
+    const TPoint at = scale().toPixels(point);
+    dispatchEvent([&] { target.MouseMove(shift, at.x - place.left, at.y - place.top); });
 }
 
 void Surface::pressed(LPARAM lParam)
@@ -278,8 +280,8 @@ void Surface::released(LPARAM lParam)
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT client;
     GetClientRect(window_, &client);
-    const bool inside = target == &owner_ ? PtInRect(&client, point) != FALSE
-                                          : target->BoundsRect().contains({point.x, point.y});
+    const RECT place = target == &owner_ ? client : scale().toDevice(target->BoundsRect());
+    const bool inside = PtInRect(&place, point) != FALSE;
     if (inside)
         dispatchEvent([&] { target->Click(); });
 }
@@ -331,7 +333,7 @@ void Surface::followPointerForTip(TControl *under)
     tool.hwnd = window_;
     tool.uId = 1;
     if (hinted_)
-        tool.rect = toRect(hinted_->BoundsRect());
+        tool.rect = scale().toDevice(hinted_->BoundsRect());
     SendMessageW(tip_, TTM_POP, 0, 0);
     SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }

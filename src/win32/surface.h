@@ -7,6 +7,7 @@
 // above all of them, as the system clips them out of the surface.
 
 #include "accessible.h"
+#include "dpi.h"
 #include "toolkit/control.h"
 
 #include <windows.h>
@@ -21,8 +22,9 @@ class WindowlessPeer {
 public:
     explicit WindowlessPeer(TControl &element);
     virtual ~WindowlessPeer();
-    // Draws the element at its place in its parent's client coordinates.
-    virtual void draw(HDC dc) const = 0;
+    // Draws the element at its place in its parent's client coordinates,
+    // in the device's pixels at the scale.
+    virtual void draw(HDC dc, const Scale &scale) const = 0;
     TControl &element() const { return element_; }
 
 protected:
@@ -72,6 +74,7 @@ public:
     void targetsChanged();
     void forget(const TControl &element);
     COLORREF background() const;
+    Scale scale() const { return scaleOf(window_); }
 
 private:
     TControl *elementAt(POINT point) const;

@@ -94,6 +94,18 @@ autorun=$(tail -c +3 "$tmp/disc/autorun.inf" | iconv -f UTF-16LE -t UTF-8) || fa
 expected_autorun=$(printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r')
 [[ $autorun == "$expected_autorun" ]] || fail "autorun.inf reads: $autorun"
 [[ $(head -c 2 "$tmp/disc/windows/Lumetra.exe") == MZ ]] || fail "windows/Lumetra.exe is no Windows program"
+# Run from the disc, Windows must copy the program to the page file at
+# start (IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP, 0x0400), or a disc taken out
+# faults it at its next page-in. Wine cannot show this: the header tells.
+characteristics=$(python3 -c '
+import struct, sys
+image = open(sys.argv[1], "rb").read(4096)
+header = struct.unpack_from("<I", image, 0x3C)[0]
+print(struct.unpack_from("<H", image, header + 22)[0] if image[header:header + 4] == b"PE\0\0" else "none")
+' "$tmp/disc/windows/Lumetra.exe")
+[[ $characteristics =~ ^[0-9]+$ ]] && ((characteristics & 0x0400)) ||
+  fail "windows/Lumetra.exe's file header lacks IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP (characteristics $(printf '0x%x' "$characteristics" 2>/dev/null || echo "$characteristics"))"
+log "windows/Lumetra.exe runs from the page file when started from the disc (characteristics $(printf '0x%x' "$characteristics"))"
 cmp -s "$tmp/disc/windows/startup.wav" "$source_dir/assets/startup.wav" || fail "windows/startup.wav is not the start-up sound"
 log "autorun.inf opens windows\\Lumetra.exe with its icon, labelled with the edition's name"
 # shellcheck disable=SC2016 # expanded by the stand-in

@@ -7,10 +7,11 @@
 # start. Xvfb chooses a free display number and writes it to descriptor 3.
 # It must not reset when its last client leaves: a client that connects
 # during the reset is refused, and the window tests start one X tool after
-# another. The caller stops it by its pid.
+# another. LUMETRA_XVFB_SCREEN sets its size (1280x1024 unless set). The
+# caller stops it by its pid.
 start_xvfb() {
   local folder=$1
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
+  Xvfb -displayfd 3 -screen 0 "${LUMETRA_XVFB_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [[ -s $folder/display ]] && break

@@ -168,8 +168,8 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 EOF
 
-# The manifest: the program's own identity and version 6 of the common
-# controls.
+# The manifest: the program's own identity, version 6 of the common
+# controls and the DPI awareness.
 wrestool -x --raw --type=24 --name=1 "$exe" >"$tmp/manifest" 2>/dev/null
 python3 - "$tmp/manifest" <<'EOF' || count_failure "the manifest is not as expected"
 import sys
@@ -198,6 +198,17 @@ wanted = {'type': 'win32', 'name': 'Microsoft.Windows.Common-Controls', 'version
 print(f'  dependencies: {[dependency.attrib for dependency in dependencies]}')
 if [dependency.attrib for dependency in dependencies] != [wanted]:
     problems.append(f'expected one dependency: {wanted}')
+# Drawn at the monitor's DPI: per monitor (version 2) on Windows 10, at the
+# system's DPI on Windows 7 and 8.1.
+settings = {}
+for element in root.iter():
+    if element.tag.endswith('}dpiAware') or element.tag.endswith('}dpiAwareness'):
+        settings[element.tag] = (element.text or '').strip()
+print(f'  DPI settings: {settings}')
+wanted_dpi = {'{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware': 'true',
+              '{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness': 'PerMonitorV2'}
+if settings != wanted_dpi:
+    problems.append(f'expected the DPI settings {wanted_dpi}')
 for problem in problems:
     print(f'  {problem}')
 sys.exit(1 if problems else 0)

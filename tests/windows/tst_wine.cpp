@@ -36,6 +36,10 @@
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
@@ -215,6 +219,8 @@ const SkinRegion skinRegions[] = {
     {"panel background", {0, 321, 329, 65}, {{56, 325, 225, 13}, {5, 346, 318, 4}}},
 };
 const SkinRegion &displayRegion = skinRegions[3];
+// Where the display picture's corner lies (Image5, and Image29 in its place).
+constexpr QPoint displayPictureCorner{5, -19};
 // The Stop glyph's slot: its highlight image once lit.
 const QRect stopGlyph{PanelCorner + QPoint(176, 40), QSize(19, 19)};
 // The progress bar's upper inside row, from its first inside column.
@@ -368,6 +374,12 @@ void expectPeriodRule(const QString &shown, const QString &what)
              qPrintable(QStringLiteral("%1 \"%2\" has a period put after its own").arg(what, shown)));
 }
 
+// The pointer's shape as the X server shows it (tests/support/pointershape.cpp).
+QString pointerShape()
+{
+    return runCommand(QStringLiteral(LUMETRA_POINTER_SHAPE), {}).trimmed();
+}
+
 } // namespace
 
 class WineTest : public QObject {
@@ -381,6 +393,10 @@ private slots:
     void session_data();
     void session();
     void listOrder();
+    void badInput_data();
+    void badInput();
+    void highDpi_data();
+    void highDpi();
 
 private:
     void makeDisc();
@@ -390,6 +406,7 @@ private:
     void expectStartupSound(StartupSound sound);
     void expectFatalBox();
     void perform(const QString &step);
+    void performAll(const QString &steps);
     void expectTone(int track, int second);
     void expectSilence(milliseconds span);
     void expectExit(int code);
@@ -398,7 +415,7 @@ private:
     void pressKey(const QString &key);
     void expectSkin();
     void expectDesignedCorner();
-    static bool onlyWineMovedIt(const QString &requests);
+    static bool onlyWineMovedIt(const QString &requests, QPoint place);
     QString placeRequests() const;
     void expectResumed();
     int barFillWidth();
@@ -410,7 +427,10 @@ private:
     void showAndCloseInfoWindow();
     void showInfoWindowAgain();
     QColor captionColour(const QString &window);
-    void expectOneErrorBox();
+    void expectOneErrorBox(std::chrono::seconds within = 10s);
+    void chooseExpectingBusyPointer(int entry);
+    void plant(const QStringList &names, const QString &large);
+    void takeSerialPort();
     void expectNoBox();
     void clickBoxButton(const QString &box);
     void closeBy(const QString &how);
@@ -423,6 +443,20 @@ private:
     void expectEvent(const QString &what);
 
     QString path(const QString &relative) const { return root.filePath(relative); }
+    // Pixels at 96 DPI as the program draws them at the prefix's DPI
+    // (rounded as Windows' MulDiv does), and a place in the client area.
+    int scaled(int pixels) const { return int(std::lround(pixels * dpi / 96.0)); }
+    QPoint scaled(QPoint pixels) const { return {scaled(pixels.x()), scaled(pixels.y())}; }
+    QRect scaled(const QRect &rect) const
+    {
+        return QRect(scaled(rect.topLeft()), scaled(rect.topLeft() + QPoint(rect.width(), rect.height())))
+            .adjusted(0, 0, -1, -1);
+    }
+    QPoint at(QPoint client) const { return corner + scaled(client); }
+    QImage scaledPicture(const QImage &picture, QSize size) const;
+    QImage displayReference() const;
+    void setPrefixDpi(int value);
+    void expectDisplayScaled();
 
     SoundRecording recording;
     ListeningDesk desk;
@@ -439,6 +473,7 @@ private:
     QPoint corner;
     QPoint frameCorner;
     int frameBottom = 0;
+    QSize clientArea;
     // The caption's colour of the active window, read from the main window
     // at start.
     QColor activeCaption;
@@ -448,6 +483,14 @@ private:
     // The reader that listens to the program's WinEvents, and what it told.
     QProcess watcher;
     QString watched;
+    // The prefix's DPI for the row (the registry's LogPixels).
+    int dpi = 96;
+    // The files a row put on the disc, removed after it.
+    QStringList planted;
+    // The prefix's COM1: a pseudo-terminal of the test's own that never
+    // sends, in place of whatever the prefix had.
+    int serialPort = -1;
+    QString serialLinkBefore;
 };
 
 void WineTest::initTestCase()
@@ -472,6 +515,9 @@ void WineTest::initTestCase()
     if (QTest::currentTestFailed())
         return;
     makeDisc();
+    if (QTest::currentTestFailed())
+        return;
+    takeSerialPort();
     if (QTest::currentTestFailed())
         return;
 
@@ -530,7 +576,15 @@ void WineTest::cleanupTestCase()
     if (!wineServer.isEmpty() && !prefix.isEmpty()) {
         QProcess::execute(wineServer, {"-k"});
         QFile::remove(prefix + QStringLiteral("/dosdevices/d:"));
+        if (serialPort >= 0) {
+            const QString com1 = prefix + QStringLiteral("/dosdevices/com1");
+            QFile::remove(com1);
+            if (!serialLinkBefore.isEmpty())
+                QFile::link(serialLinkBefore, com1);
+        }
     }
+    if (serialPort >= 0)
+        ::close(serialPort);
     desk.tearDown();
     recording.stop();
 }
@@ -561,6 +615,8 @@ void WineTest::cleanup()
     }
     watched.clear();
     program.stop();
+    if (dpi != 96)
+        setPrefixDpi(96);
     QProcess::execute(wineServer, {"-k"});
     QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
@@ -569,6 +625,9 @@ void WineTest::cleanup()
         QDir(path(QStringLiteral("cd/Lumetra"))).removeRecursively();
         QFile::rename(tones, path(QStringLiteral("cd/Lumetra")));
     }
+    for (const QString &name : std::as_const(planted))
+        QFile::remove(path(QStringLiteral("cd/Lumetra/")) + name);
+    planted.clear();
     const QString startupSound = path(QStringLiteral("cd/player/startup.wav"));
     if (QFile::exists(startupSound + QStringLiteral(".away")))
         QFile::rename(startupSound + QStringLiteral(".away"), startupSound);
@@ -644,11 +703,159 @@ void WineTest::session()
     startWine(startupSound);
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
+    performAll(steps);
+}
+
+// Input that has held the program, each met as the Linux program meets it:
+// one box, and the next choice plays. The rows plant their files on the
+// disc before the start; the list then begins with them, in its order.
+void WineTest::badInput_data()
+{
+    // planted: empty files put into Lumetra/; large: a 2 GB sparse file.
+    QTest::addColumn<QStringList>("planted");
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("steps");
+    // Names the system keeps for devices are the devices: AUX and COM1 the
+    // prefix's serial port, which never sends. Listed 0 and 1; the tone
+    // tracks 2 and 3.
+    QTest::newRow("a serial port's names: one box each, then a track")
+        << QStringList{QStringLiteral("AUX.mp3"), QStringLiteral("COM1.mp3")} << QString()
+        << "choose 0, box, choose 2, hear 0:0, choose 1, box, choose 3, hear 1:0, no box";
+    // MCI reads the whole file before it refuses it (about 10 s under
+    // Wine): the busy pointer shows meanwhile. Listed 1, after track 0.
+    QTest::newRow("2 GB that is no sound: the busy pointer, one box, then a track")
+        << QStringList() << QStringLiteral("Великий.mp3")
+        << "choose busy 1, box 60, choose 0, hear 0:0, no box";
+}
+
+void WineTest::badInput()
+{
+    QFETCH(QStringList, planted);
+    QFETCH(QString, large);
+    QFETCH(QString, steps);
+    plant(planted, large);
+    if (QTest::currentTestFailed())
+        return;
+    startWine(StartupSound::Beside);
+    if (QTest::currentTestFailed())
+        return;
+    performAll(steps);
+}
+
+void WineTest::plant(const QStringList &names, const QString &large)
+{
+    const QString folder = path(QStringLiteral("cd/Lumetra/"));
+    for (const QString &name : names) {
+        QFile file(folder + name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(folder + name));
+        planted << name;
     }
+    if (!large.isEmpty()) {
+        QFile file(folder + large);
+        QVERIFY2(file.open(QIODevice::WriteOnly) && file.resize(qint64(2) << 30), qPrintable(folder + large));
+        planted << large;
+    }
+}
+
+// COM1 of the prefix becomes a pseudo-terminal of the test's own, which
+// never sends: the machine's own ports are never opened.
+void WineTest::takeSerialPort()
+{
+    serialPort = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY2(serialPort >= 0 && grantpt(serialPort) == 0 && unlockpt(serialPort) == 0, "no pseudo-terminal");
+    const char *terminal = ptsname(serialPort);
+    QVERIFY(terminal);
+    const QString com1 = prefix + QStringLiteral("/dosdevices/com1");
+    serialLinkBefore = QFile::symLinkTarget(com1);
+    QFile::remove(com1);
+    QVERIFY2(QFile::link(QString::fromLocal8Bit(terminal), com1), "could not make COM1 the test's terminal");
+}
+
+// A click on a list entry whose open takes long: the pointer turns busy
+// while it lasts, looked at from the second second on.
+void WineTest::chooseExpectingBusyPointer(int entry)
+{
+    moveTo(at(listEntry(entry)));
+    const QString before = pointerShape();
+    lastAction = click();
+    QStringList shapes;
+    bool busy = false;
+    while (!busy && steady_clock::now() < lastAction + 5s) {
+        QTest::qWait(200);
+        const QString shape = pointerShape();
+        shapes << shape;
+        busy = steady_clock::now() > lastAction + 1s && shape != before;
+    }
+    qInfo("pointer: %s before the click, then %s", qPrintable(before), qPrintable(shapes.join(", ")));
+    QVERIFY2(busy, "no busy pointer while the open lasted");
+}
+
+// The prefix told a DPI of 144 (150 %) and of 192 (200 %): the window is
+// drawn at that scale, its places scaled; a hover and a click at the
+// scaled places light and play; the info window is centred.
+void WineTest::highDpi_data()
+{
+    QTest::addColumn<int>("prefixDpi");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("steps");
+    const QString steps = QStringLiteral("display scaled, choose 1, hear 1:0, hover, stop, silent 1.5, info again");
+    QTest::newRow("150 %") << 144 << QSize(494, 579) << steps;
+    QTest::newRow("200 %") << 192 << QSize(658, 772) << steps;
+}
+
+void WineTest::highDpi()
+{
+    QFETCH(int, prefixDpi);
+    QFETCH(QSize, client);
+    QFETCH(QString, steps);
+    setPrefixDpi(prefixDpi);
+    if (QTest::currentTestFailed())
+        return;
+    startWine(StartupSound::Beside);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(clientArea, client);
+    performAll(steps);
+}
+
+// Wine tells every program the prefix's DPI, read when a program starts.
+void WineTest::setPrefixDpi(int value)
+{
+    const QStringList key{QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+                          QStringLiteral("LogPixels")};
+    const QStringList arguments = value == 96 ? QStringList{"reg", "delete"} + key + QStringList{"/f"}
+                                              : QStringList{"reg", "add"} + key
+                                                    + QStringList{"/t", "REG_DWORD", "/d", QString::number(value), "/f"};
+    QProcess reg;
+    reg.start(QStringLiteral("wine"), arguments);
+    QVERIFY(reg.waitForFinished(30000));
+    if (value != 96)
+        QCOMPARE(reg.exitCode(), 0);
+    dpi = value;
+}
+
+// The display picture is the Linux window's, scaled: at 200 % each pixel
+// a block of four, exactly; at 150 % resampled smoothly, which two
+// resamplings do alike but for a few shades along sharp edges: drawn in
+// blocks there, or a pixel out of place, hundreds of pixels are far off.
+void WineTest::expectDisplayScaled()
+{
+    moveTo({1, 1});
+    const QImage screen = screenshot(root.path());
+    QVERIFY(!screen.isNull());
+    const QImage reference = displayReference();
+    const SkinRegion display{displayRegion.name, reference.rect(), {}};
+    const QPoint place = corner + scaled(displayRegion.rect.topLeft());
+    const int differing = differingPixels(screen, place, reference, display);
+    const int far = differingPixels(screen, place, reference, display, 64);
+    const int pixels = display.rect.width() * display.rect.height();
+    qInfo("display picture at %d DPI: %d of its %d pixels differ from the Linux window's scaled, %d by more than "
+          "8 shades, %d by more than 64",
+          dpi, differing, pixels, differingPixels(screen, place, reference, display, 8), far);
+    if (dpi % 96 == 0)
+        QCOMPARE(differing, 0);
+    else
+        QVERIFY2(far <= pixels / 1000, "the display picture is not the Linux window's scaled smoothly");
 }
 
 void WineTest::startWine(StartupSound sound)
@@ -706,6 +913,7 @@ void WineTest::startWine(StartupSound sound)
 // manager made of it.
 void WineTest::expectDesignedCorner()
 {
+    const QPoint place = scaled(designedCorner);
     QStringList seen;
     QPoint last(INT_MIN, INT_MIN);
     const SteadyTime until = steady_clock::now() + 10s;
@@ -718,14 +926,14 @@ void WineTest::expectDesignedCorner()
                         .arg(secondsOf(steady_clock::now() - program.windowSeen()), 0, 'f', 2);
             last = at;
         }
-        if (at == designedCorner)
+        if (at == place)
             break;
         if (steady_clock::now() > until) {
             const QString requests = placeRequests();
-            if (onlyWineMovedIt(requests)) {
+            if (onlyWineMovedIt(requests, place)) {
                 qInfo("the program asked for %d,%d before it showed the window; Wine followed the window "
                       "manager's frame from there to %d,%d (seen at %s)",
-                      designedCorner.x(), designedCorner.y(), at.x(), at.y(),
+                      place.x(), place.y(), at.x(), at.y(),
                       qPrintable(seen.join(QStringLiteral("; "))));
                 return;
             }
@@ -737,8 +945,8 @@ void WineTest::expectDesignedCorner()
                 QStringLiteral("the window never stood at %1,%2 in 10 s; seen at %3\n"
                                "the program asked (Wine's trace):\n%4"
                                "the window manager: %5, its frame %6 at %7\n%8")
-                    .arg(designedCorner.x())
-                    .arg(designedCorner.y())
+                    .arg(place.x())
+                    .arg(place.y())
                     .arg(seen.join(QStringLiteral("; ")), requests,
                          runCommand(QStringLiteral("xprop"), {"-id", window, "WM_NORMAL_HINTS", "_NET_FRAME_EXTENTS"})
                              .simplified(),
@@ -752,10 +960,10 @@ void WineTest::expectDesignedCorner()
 }
 
 // Whether, in Wine's trace of the main window (placeRequests()), the last
-// place asked for before the window was shown is the designed one, and
+// place asked for before the window was shown is `place`, and
 // every move after the showing carries the window's size: Wine's, after the
 // window manager's.
-bool WineTest::onlyWineMovedIt(const QString &requests)
+bool WineTest::onlyWineMovedIt(const QString &requests, QPoint place)
 {
     const QRegularExpression move(
         QStringLiteral("NtUserSetWindowPos hwnd \\S+, after \\S+, (-?\\d+),(-?\\d+) \\((\\d+)x(\\d+)\\), flags ([0-9a-f]+)"));
@@ -770,13 +978,13 @@ bool WineTest::onlyWineMovedIt(const QString &requests)
         const auto match = move.match(line);
         if (!match.hasMatch() || (match.captured(5).toUInt(nullptr, 16) & noMove))
             continue;
-        const QPoint place(match.captured(1).toInt(), match.captured(2).toInt());
+        const QPoint asked(match.captured(1).toInt(), match.captured(2).toInt());
         if (!shown)
-            askedBeforeShowing = place;
+            askedBeforeShowing = asked;
         else if (match.captured(3).toInt() == 0)
             return false;
     }
-    return askedBeforeShowing == designedCorner;
+    return askedBeforeShowing == place;
 }
 
 // The places and showings that the program asked for its main window, as
@@ -817,18 +1025,24 @@ QString WineTest::placeRequests() const
 // border is as wide on the left, right and bottom.
 void WineTest::findClientArea()
 {
+    // Recognised, not judged (the display check judges it): a resampled
+    // picture is some shades off along its details, and found where the
+    // fewest are.
     constexpr int shades = 16;
-    const int allowed = displayRegion.rect.width() * displayRegion.rect.height() / 100;
+    const QImage reference = displayReference();
+    const SkinRegion display{displayRegion.name, reference.rect(), {}};
+    const QPoint offset = scaled(displayRegion.rect.topLeft());
+    const int allowed = display.rect.width() * display.rect.height() / (dpi % 96 == 0 ? 100 : 10);
     int best = INT_MAX;
     const auto found = [&] {
         const QImage screen = screenshot(root.path());
         best = INT_MAX;
         if (!screen.rect().contains(outer))
             return false;
-        for (int top = 0; top <= 40; ++top) {
+        for (int top = 0; top <= 50; ++top) {
             for (int left = 0; left <= 10; ++left) {
-                const int differing = differingPixels(screen, outer.topLeft() + QPoint(left, top), linuxClient,
-                                                      displayRegion, shades, std::min(best, allowed));
+                const int differing = differingPixels(screen, outer.topLeft() + QPoint(left, top) + offset, reference,
+                                                      display, shades, std::min(best, allowed));
                 if (differing < best) {
                     best = differing;
                     frameCorner = {left, top};
@@ -839,11 +1053,37 @@ void WineTest::findClientArea()
     };
     // Painted a moment after it is shown.
     QTRY_VERIFY2_WITH_TIMEOUT(found(), "the display picture is nowhere in the window", 10000);
-    qInfo("display picture found at %d, %d in the window", frameCorner.x(), frameCorner.y());
+    qInfo("display picture found at %d, %d in the window (%d pixels off by more than %d shades)", frameCorner.x(),
+          frameCorner.y(), best, shades);
     corner = outer.topLeft() + frameCorner;
     frameBottom = frameCorner.x();
-    const QSize client(outer.width() - 2 * frameCorner.x(), outer.height() - frameCorner.y() - frameBottom);
-    QCOMPARE(client, designedClient);
+    clientArea = QSize(outer.width() - 2 * frameCorner.x(), outer.height() - frameCorner.y() - frameBottom);
+    QCOMPARE(clientArea, QSize(scaled(designedClient.width()), scaled(designedClient.height())));
+}
+
+// The display picture at the prefix's DPI: the start's picture, the one
+// the 96-DPI window shows (the skin check finds them equal), scaled as a
+// whole from its corner above the window's top, and seen in its place.
+QImage WineTest::displayReference() const
+{
+    if (dpi == 96)
+        return linuxClient.copy(displayRegion.rect);
+    const QImage picture =
+        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image5.jpg")).convertToFormat(QImage::Format_RGB32);
+    const QRect place = scaled(QRect(displayPictureCorner, picture.size()));
+    const QRect seen = scaled(displayRegion.rect);
+    return scaledPicture(picture, place.size()).copy(seen.translated(-place.topLeft()));
+}
+
+// A picture as the program must draw it at the prefix's DPI into its
+// place of `size` (its edges scaled): in blocks of whole pixels at a whole
+// scale, smoothly otherwise.
+QImage WineTest::scaledPicture(const QImage &picture, QSize size) const
+{
+    if (dpi == 96)
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio,
+                          dpi % 96 == 0 ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
 // The start-up sound plays when the window becomes active: the one beside
@@ -894,6 +1134,16 @@ void WineTest::expectFatalBox()
     clickBoxButton(box);
 }
 
+// The steps of a row, one after another, until one fails.
+void WineTest::performAll(const QString &steps)
+{
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
 // A step is a phrase, or a verb and its argument ("choose 1", "wait 1.5").
 void WineTest::perform(const QString &step)
 {
@@ -910,6 +1160,7 @@ void WineTest::perform(const QString &step)
         {"silent", [&] { expectSilence(milliseconds(qRound(argument.toDouble() * 1000))); }},
         {"resume", [&] { expectResumed(); }},
         {"skin", [&] { expectSkin(); }},
+        {"display scaled", [&] { expectDisplayScaled(); }},
         {"bar grows", [&] { expectBarGrows(); }},
         {"bar empty", [&] { QTRY_COMPARE_WITH_TIMEOUT(barFillWidth(), 0, 3000); }},
         {"hover", [&] { expectHover(); }},
@@ -917,7 +1168,8 @@ void WineTest::perform(const QString &step)
         {"full", [&] { switchMode(fullHeight); }},
         {"info", [&] { showAndCloseInfoWindow(); }},
         {"info again", [&] { showInfoWindowAgain(); }},
-        {"box", [&] { expectOneErrorBox(); }},
+        {"box", [&] { expectOneErrorBox(argument.isEmpty() ? 10s : seconds(argument.toInt())); }},
+        {"choose busy", [&] { chooseExpectingBusyPointer(step.section(QLatin1Char(' '), 2).toInt()); }},
         {"no box", [&] { expectNoBox(); }},
         {"fatal box", [&] { expectFatalBox(); }},
         {"close", [&] { closeBy(step); }},
@@ -939,7 +1191,7 @@ void WineTest::perform(const QString &step)
         }
         return false;
     };
-    if (!run(step) && !run(step.section(QLatin1Char(' '), 0, 0)))
+    if (!run(step) && !run(step.section(QLatin1Char(' '), 0, 1)) && !run(step.section(QLatin1Char(' '), 0, 0)))
         QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
 }
 
@@ -967,7 +1219,7 @@ void WineTest::expectExit(int code)
 
 SteadyTime WineTest::clickAt(QPoint client)
 {
-    moveTo(corner + client);
+    moveTo(at(client));
     return click();
 }
 
@@ -975,8 +1227,8 @@ SteadyTime WineTest::clickAt(QPoint client)
 // then onto the slot, which lights its glyph, then a click there.
 SteadyTime WineTest::clickSlot(QPoint slot)
 {
-    moveTo(corner + barePanel);
-    moveTo(corner + slot);
+    moveTo(at(barePanel));
+    moveTo(at(slot));
     return clickAt(slot + QPoint(1, 0));
 }
 
@@ -1018,7 +1270,7 @@ int WineTest::barFillWidth()
     if (screen.isNull())
         return -1;
     int width = 0;
-    while (width < barInsideWidth && screen.pixelColor(corner + barInside + QPoint(width, 0)) == barFill)
+    while (width < scaled(barInsideWidth) && screen.pixelColor(at(barInside) + QPoint(width, 0)) == barFill)
         ++width;
     return width;
 }
@@ -1038,30 +1290,37 @@ void WineTest::expectBarGrows()
 // highlight picture, and goes out on the bare panel.
 void WineTest::expectHover()
 {
-    moveTo(corner + barePanel);
-    const QImage bare = screenshot(root.path()).copy(stopGlyph.translated(corner));
-    moveTo(corner + stopSlot);
-    moveTo(corner + stopSlot + QPoint(1, 0));
-    const QImage lit = screenshot(root.path()).copy(stopGlyph.translated(corner));
+    const QRect glyph = scaled(stopGlyph).translated(corner);
+    moveTo(at(barePanel));
+    const QImage bare = screenshot(root.path()).copy(glyph);
+    moveTo(at(stopSlot));
+    moveTo(at(stopSlot) + QPoint(1, 0));
+    const QImage lit = screenshot(root.path()).copy(glyph);
     QVERIFY(!bare.isNull() && !lit.isNull());
-    const QImage picture =
-        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image22.jpg")).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(picture.size(), stopGlyph.size());
+    const QImage picture = scaledPicture(
+        QImage(QStringLiteral(LUMETRA_SKIN_DIR "/image22.jpg")).convertToFormat(QImage::Format_RGB32), glyph.size());
+    QCOMPARE(picture.size(), glyph.size());
+    // At a scale that is not whole the picture is resampled: a few shades.
+    const int tolerance = dpi % 96 == 0 ? 0 : 24;
     int differing = 0;
     int fromBare = 0;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            differing += lit.pixel(x, y) != picture.pixel(x, y);
+            const QRgb a = lit.pixel(x, y);
+            const QRgb b = picture.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance
+                         || std::abs(qBlue(a) - qBlue(b)) > tolerance;
             fromBare += lit.pixel(x, y) != bare.pixel(x, y);
         }
     }
-    qInfo("hover: %d pixels of the lit Stop glyph differ from its picture, %d from the unlit glyph", differing,
-          fromBare);
-    QVERIFY2(fromBare > stopGlyph.width() * stopGlyph.height() / 4, "the Stop glyph did not light");
+    qInfo("hover: %d pixels of the lit Stop glyph differ from its picture by more than %d shades, %d from the "
+          "unlit glyph",
+          differing, tolerance, fromBare);
+    QVERIFY2(fromBare > glyph.width() * glyph.height() / 4, "the Stop glyph did not light");
     QCOMPARE(differing, 0);
-    moveTo(corner + barePanel);
+    moveTo(at(barePanel));
     const auto stillLit = [&] {
-        const QImage now = screenshot(root.path()).copy(stopGlyph.translated(corner));
+        const QImage now = screenshot(root.path()).copy(glyph);
         int unlike = 0;
         for (int y = 0; y < bare.height(); ++y)
             for (int x = 0; x < bare.width(); ++x)
@@ -1076,18 +1335,19 @@ void WineTest::expectHover()
 // image): the outer height becomes `toHeight`, the outer corner stays.
 void WineTest::switchMode(int toHeight)
 {
-    const QPoint panel(0, outer.height() - frameCorner.y() - frameBottom - panelHeight);
+    const QPoint panel(0, outer.height() - frameCorner.y() - frameBottom - scaled(panelHeight));
     // Where the window stands (expectDesignedCorner() says why that may not
     // be its designed place under Wine).
     const QPoint standing = outer.topLeft();
-    moveTo(corner + panel + PanelPlace::bare);
-    moveTo(corner + panel + PanelPlace::toggle);
-    moveTo(corner + panel + PanelPlace::toggleLit);
+    moveTo(corner + panel + scaled(PanelPlace::bare));
+    moveTo(corner + panel + scaled(PanelPlace::toggle));
+    moveTo(corner + panel + scaled(PanelPlace::toggleLit));
     click();
-    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).height(), toHeight, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenRect(program.mainWindow()).height(),
+                              scaled(toHeight - frameCorner.y() - frameBottom) + frameCorner.y() + frameBottom, 5000);
     outer = screenRect(program.mainWindow());
     QCOMPARE(outer.topLeft(), standing);
-    QCOMPARE(outer.width(), designedClient.width() + 2 * frameCorner.x());
+    QCOMPARE(outer.width(), scaled(designedClient.width()) + 2 * frameCorner.x());
 }
 
 // Opens the info window by the display picture: it shows centred on the
@@ -1100,9 +1360,19 @@ void WineTest::openInfoWindow(QString &info)
                  "the info window is not the active one");
     const QRect infoRect = screenRect(info);
     const QRect mainRect = screenRect(program.mainWindow());
-    QCOMPARE(infoRect.topLeft(), mainRect.topLeft()
-                                     + QPoint((mainRect.width() - infoRect.width()) / 2,
-                                              (mainRect.height() - infoRect.height()) / 2));
+    const QPoint centred = mainRect.topLeft()
+                           + QPoint((mainRect.width() - infoRect.width()) / 2,
+                                    (mainRect.height() - infoRect.height()) / 2);
+    if (dpi == 96) {
+        QCOMPARE(infoRect.topLeft(), centred);
+        return;
+    }
+    // Places are in pixels at 96 DPI: at a higher DPI the middle is met to
+    // within one of those.
+    const QPoint off = infoRect.topLeft() - centred;
+    qInfo("info window: %d, %d from the exact middle", off.x(), off.y());
+    QVERIFY2(std::abs(off.x()) <= scaled(1) && std::abs(off.y()) <= scaled(1),
+             qPrintable(QStringLiteral("the info window is %1, %2 from the middle").arg(off.x()).arg(off.y())));
 }
 
 // Closing hides the info window (it is still there, unmapped) and makes
@@ -1168,9 +1438,9 @@ QColor WineTest::captionColour(const QString &window)
 
 // Exactly one error box comes, captioned with the title; its text ends as
 // the period rule says. Closed by its OK button as a person does.
-void WineTest::expectOneErrorBox()
+void WineTest::expectOneErrorBox(seconds within)
 {
-    const QString box = program.waitForBox(10s);
+    const QString box = program.waitForBox(within);
     QVERIFY2(!box.isEmpty(), "no error box");
     QCOMPARE(windowName(box), caption);
     // The progress ticks go on under the box: none of them may add a box.
