@@ -26,6 +26,12 @@ std::vector<FormPeerImpl *> &forms()
     return made;
 }
 
+MainWindowHandler &mainWindowHandler()
+{
+    static MainWindowHandler handler;
+    return handler;
+}
+
 HWND windowOf(const TForm *form)
 {
     auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
@@ -164,6 +170,8 @@ protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         LRESULT result = 0;
+        if (!form_.Owner() && mainWindowHandler() && mainWindowHandler()(message, wParam, lParam, result))
+            return result;
         if (surface_ && surface_->handle(message, wParam, lParam, result))
             return result;
         switch (message) {
@@ -326,6 +334,11 @@ bool handleTabKey(const MSG &message)
         return false;
     FormPeerImpl *form = formOf(GetAncestor(message.hwnd, GA_ROOT));
     return form && form->tab(message.hwnd, GetKeyState(VK_SHIFT) < 0);
+}
+
+void setMainWindowHandler(MainWindowHandler handler)
+{
+    mainWindowHandler() = std::move(handler);
 }
 
 std::unique_ptr<FormPeer> makePeer(TForm &form)

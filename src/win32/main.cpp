@@ -1,7 +1,8 @@
 // The program's entry: the common controls (version 6, which the
-// manifest asks for), the window classes, then the main block.
+// manifest asks for), the window classes, then the main block with the
+// desktop's services.
+#include "desktop.h"
 #include "window.h"
-#include "app/project1.h"
 
 #include <commctrl.h>
 
@@ -10,5 +11,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     registerWindowClasses();
-    return Project1();
+    WindowsDesktop desktop;
+    return Project1(&desktop);
 }

@@ -1,0 +1,74 @@
+#include "mediakeys.h"
+
+#include "skin/remote.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+struct MediaKey {
+    UINT virtualKey;
+    RemoteCommand command;
+};
+// A hot key's id is its place here, plus one.
+constexpr std::array<MediaKey, 4> hotKeys{{
+    {VK_MEDIA_PLAY_PAUSE, RemoteCommand::PlayPause},
+    {VK_MEDIA_STOP, RemoteCommand::Stop},
+    {VK_MEDIA_NEXT_TRACK, RemoteCommand::Next},
+    {VK_MEDIA_PREV_TRACK, RemoteCommand::Previous},
+}};
+
+std::optional<RemoteCommand> commandOfAppCommand(int appCommand)
+{
+    switch (appCommand) {
+    case APPCOMMAND_MEDIA_PLAY_PAUSE:
+        return RemoteCommand::PlayPause;
+    case APPCOMMAND_MEDIA_PLAY:
+        return RemoteCommand::Play;
+    case APPCOMMAND_MEDIA_PAUSE:
+        return RemoteCommand::Pause;
+    case APPCOMMAND_MEDIA_STOP:
+        return RemoteCommand::Stop;
+    case APPCOMMAND_MEDIA_NEXTTRACK:
+        return RemoteCommand::Next;
+    case APPCOMMAND_MEDIA_PREVIOUSTRACK:
+        return RemoteCommand::Previous;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+MediaKeys::MediaKeys(HWND window, TRemoteControl &remote) : window_(window), remote_(remote)
+{
+    for (size_t i = 0; i < hotKeys.size(); ++i) {
+        const int id = int(i) + 1;
+        if (RegisterHotKey(window_, id, MOD_NOREPEAT, hotKeys[i].virtualKey))
+            hotKeys_.push_back(id);
+    }
+}
+
+MediaKeys::~MediaKeys()
+{
+    for (int id : hotKeys_)
+        UnregisterHotKey(window_, id);
+}
+
+bool MediaKeys::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
+{
+    if (message == WM_HOTKEY && wParam >= 1 && wParam <= hotKeys.size()) {
+        remote_.Run(hotKeys[wParam - 1].command);
+        result = 0;
+        return true;
+    }
+    if (message != WM_APPCOMMAND)
+        return false;
+    const std::optional<RemoteCommand> command = commandOfAppCommand(GET_APPCOMMAND_LPARAM(lParam));
+    if (!command)
+        return false;
+    remote_.Run(*command);
+    result = TRUE;
+    return true;
+}
