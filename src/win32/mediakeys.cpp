@@ -19,24 +19,22 @@ constexpr std::array<MediaKey, 4> hotKeys{{
     {VK_MEDIA_PREV_TRACK, RemoteCommand::Previous},
 }};
 
+struct AppCommand {
+    int appCommand;
+    RemoteCommand command;
+};
+constexpr AppCommand appCommands[] = {
+    {APPCOMMAND_MEDIA_PLAY_PAUSE, RemoteCommand::PlayPause}, {APPCOMMAND_MEDIA_PLAY, RemoteCommand::Play},
+    {APPCOMMAND_MEDIA_PAUSE, RemoteCommand::Pause},          {APPCOMMAND_MEDIA_STOP, RemoteCommand::Stop},
+    {APPCOMMAND_MEDIA_NEXTTRACK, RemoteCommand::Next},       {APPCOMMAND_MEDIA_PREVIOUSTRACK, RemoteCommand::Previous},
+};
+
 std::optional<RemoteCommand> commandOfAppCommand(int appCommand)
 {
-    switch (appCommand) {
-    case APPCOMMAND_MEDIA_PLAY_PAUSE:
-        return RemoteCommand::PlayPause;
-    case APPCOMMAND_MEDIA_PLAY:
-        return RemoteCommand::Play;
-    case APPCOMMAND_MEDIA_PAUSE:
-        return RemoteCommand::Pause;
-    case APPCOMMAND_MEDIA_STOP:
-        return RemoteCommand::Stop;
-    case APPCOMMAND_MEDIA_NEXTTRACK:
-        return RemoteCommand::Next;
-    case APPCOMMAND_MEDIA_PREVIOUSTRACK:
-        return RemoteCommand::Previous;
-    default:
-        return std::nullopt;
-    }
+    for (const AppCommand &entry : appCommands)
+        if (entry.appCommand == appCommand)
+            return entry.command;
+    return std::nullopt;
 }
 
 } // namespace

@@ -1,0 +1,289 @@
+// The rules both programs share, run once on the null platform
+// (nullplatform.h): the elements' change notices and the window's remote
+// (skin/remote.h), on the real main window made from its definition.
+#include "nullplatform.h"
+
+#include "app/application.h"
+#include "skin/form1.h"
+#include "skin/remote.h"
+
+#include <QTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+Q_DECLARE_METATYPE(TChange)
+
+namespace {
+
+// Every notice an observer hears, as (element name, change).
+class NoticeLog : public TControlObserver {
+public:
+    void controlChanged(TControl &element, TChange change) override { heard.emplace_back(element.Name, change); }
+    std::vector<std::pair<std::string, TChange>> heard;
+};
+
+const std::vector<std::string> folder{"Ааа.mp3", "Ббб.mp3", "Ввв.mp3"};
+
+RemoteCommand commandNamed(const QString &name)
+{
+    const std::pair<const char *, RemoteCommand> names[] = {
+        {"Play", RemoteCommand::Play},         {"Pause", RemoteCommand::Pause}, {"PlayPause", RemoteCommand::PlayPause},
+        {"Stop", RemoteCommand::Stop},         {"Next", RemoteCommand::Next},   {"Previous", RemoteCommand::Previous},
+        {"Seek", RemoteCommand::Seek},         {"SetPosition", RemoteCommand::SetPosition},
+    };
+    for (const auto &[text, command] : names)
+        if (name == QLatin1String(text))
+            return command;
+    qFatal("no command %s", qPrintable(name));
+}
+
+const char *statusName(RemoteStatus status)
+{
+    return status == RemoteStatus::Playing ? "playing" : status == RemoteStatus::Paused ? "paused" : "stopped";
+}
+
+} // namespace
+
+class CoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void changeNotices_data();
+    void changeNotices();
+    void noticesOfOneElement();
+
+    void remoteCommands_data();
+    void remoteCommands();
+    void remoteRefusedWhileBoxOpen();
+    void boxEndsTurn();
+    void entryNamed();
+    void remoteTellsWhatItOffers();
+
+private:
+    void act(const QString &action);
+    std::unique_ptr<TApplication> application;
+    std::unique_ptr<TRemoteControl> remote;
+};
+
+void CoreTest::init()
+{
+    nullplatform::reset();
+    nullplatform::setFolderNames(folder);
+    application = std::make_unique<TApplication>();
+    application->CreateForm(Form1);
+    Form1->Show();
+    // The first activation lists the folder.
+    Form1->Activate();
+    QCOMPARE(Form1->ListBox1->Count(), int(folder.size()));
+    remote = std::make_unique<TRemoteControl>(*Form1);
+}
+
+void CoreTest::cleanup()
+{
+    remote.reset();
+    application.reset();
+    Form1 = nullptr;
+}
+
+// An action on the window's elements, named for the table.
+void CoreTest::act(const QString &action)
+{
+    if (action == QLatin1String("show hot zone"))
+        Form1->Image19->setVisible(true);
+    else if (action == QLatin1String("move label"))
+        Form1->Label1->setBounds({10, 10, 50, 13});
+    else if (action == QLatin1String("name label"))
+        Form1->Label1->setAccessibleName("Назва");
+    else if (action == QLatin1String("caption label"))
+        Form1->Label1->setCaption("Ббб.mp3");
+    else if (action == QLatin1String("caption form"))
+        Form1->setCaption("Інша назва");
+    else if (action == QLatin1String("gauge half"))
+        Form1->Gauge1->setProgress(50);
+    else if (action == QLatin1String("select entry"))
+        Form1->ListBox1->setItemIndex(1);
+    else if (action == QLatin1String("user selects"))
+        Form1->ListBox1->SelectedByUser(2);
+    else if (action == QLatin1String("append entry"))
+        Form1->ListBox1->Append("Ггг.mp3");
+    else if (action == QLatin1String("box"))
+        TForm::BoxOpened();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown action \"%1\"").arg(action)));
+}
+
+void CoreTest::changeNotices_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<TChange>("change");
+    QTest::newRow("an element shown") << "show hot zone" << "Image19" << TChange::Visible;
+    QTest::newRow("an element moved") << "move label" << "Label1" << TChange::Bounds;
+    QTest::newRow("an accessible name") << "name label" << "Label1" << TChange::Name;
+    QTest::newRow("a label's caption") << "caption label" << "Label1" << TChange::Caption;
+    QTest::newRow("the form's caption") << "caption form" << "Form1" << TChange::Caption;
+    QTest::newRow("the gauge's value") << "gauge half" << "Gauge1" << TChange::Value;
+    QTest::newRow("the list's selection") << "select entry" << "ListBox1" << TChange::Selection;
+    QTest::newRow("the user's selection") << "user selects" << "ListBox1" << TChange::Selection;
+    QTest::newRow("an entry appended") << "append entry" << "ListBox1" << TChange::Items;
+    QTest::newRow("a box over the program") << "box" << "Form1" << TChange::Blocked;
+}
+
+// An observer of the form hears each change of the window's elements
+// once, told by the element itself; setting it again tells nothing.
+void CoreTest::changeNotices()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, element);
+    QFETCH(TChange, change);
+    NoticeLog log;
+    Form1->addObserver(&log);
+    act(action);
+    if (action != QLatin1String("box") && action != QLatin1String("append entry"))
+        act(action);
+    const auto heard = std::count(log.heard.begin(), log.heard.end(), std::pair(element.toStdString(), change));
+    QCOMPARE(heard, 1);
+    if (action == QLatin1String("box")) {
+        // The last box to close tells it too.
+        TForm::BoxOpened();
+        TForm::BoxClosed();
+        TForm::BoxClosed();
+        QCOMPARE(std::count(log.heard.begin(), log.heard.end(), std::pair(std::string("Form1"), TChange::Blocked)), 2);
+        QVERIFY(!TForm::BoxOpen());
+    }
+    Form1->removeObserver(&log);
+}
+
+// An observer of one element hears only it, and its going.
+void CoreTest::noticesOfOneElement()
+{
+    NoticeLog log;
+    Form1->Image19->addObserver(&log);
+    Form1->Image19->addObserver(&log);
+    Form1->Image21->setVisible(true);
+    Form1->Image19->setVisible(true);
+    QCOMPARE(log.heard.size(), size_t(1));
+    QCOMPARE(log.heard.front().first, std::string("Image19"));
+    delete Form1->Image19;
+    Form1->Image19 = nullptr;
+    QCOMPARE(log.heard.size(), size_t(2));
+    QVERIFY(log.heard.back() == std::pair(std::string("Image19"), TChange::Destroyed));
+    // Without its hot zone the remote would find no Play to offer; the
+    // test is done with it.
+    remote.reset();
+}
+
+void CoreTest::remoteCommands_data()
+{
+    // Steps: a command and + (it acts) or - (it is refused); "at N" moves
+    // the open track to N ms first (SetPosition). Then the list's
+    // selection, what is heard and where the track stands.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("positionMs");
+    QTest::newRow("before a choice only Next, which chooses the first entry")
+        << "Play-, Pause-, PlayPause-, Stop-, Previous-, SetPosition-, Next+" << 0 << "playing" << 0;
+    QTest::newRow("Play and Pause only while their glyph is offered")
+        << "Next+, Play-, at 1000, Pause+, Pause-, Play+, Play-" << 0 << "playing" << 1000;
+    QTest::newRow("Play/Pause pauses") << "Next+, at 2000, PlayPause+" << 0 << "paused" << 2000;
+    QTest::newRow("Play/Pause plays again") << "Next+, at 2000, PlayPause+, PlayPause+" << 0 << "playing" << 2000;
+    QTest::newRow("Next and Previous as Down and Up, refused at the ends")
+        << "Next+, Next+, Next+, Next-, Previous+, Previous+, Previous-" << 0 << "playing" << 0;
+    QTest::newRow("Stop: Play starts from the beginning") << "Next+, Next+, at 3000, Stop+, Play+" << 1 << "playing"
+                                                          << 0;
+    QTest::newRow("a move within the track, and before its start")
+        << "Next+, at 5000, at -100" << 0 << "playing" << 0;
+    QTest::newRow("a position past the end moves nothing")
+        << "Next+, at 5000, at 60001" << 0 << "playing" << 5000;
+}
+
+void CoreTest::remoteCommands()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, selected);
+    QFETCH(QString, status);
+    QFETCH(int, positionMs);
+    for (const QString &step : steps.split(QStringLiteral(", "))) {
+        if (step.startsWith(QLatin1String("at "))) {
+            QVERIFY(remote->Run(RemoteRequest{RemoteCommand::SetPosition, -1, step.mid(3).toLongLong() * 1000}));
+            continue;
+        }
+        const bool acts = step.endsWith(QLatin1Char('+'));
+        const RemoteCommand command = commandNamed(step.chopped(1));
+        QVERIFY2(remote->Offered(command) == acts, qPrintable(step));
+        QVERIFY2(remote->Run(command) == acts, qPrintable(step));
+    }
+    QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
+    QCOMPARE(QString(statusName(remote->Status())), status);
+    QCOMPARE(remote->PositionMs(), positionMs);
+    QVERIFY(nullplatform::errorBoxes().empty());
+}
+
+// While a box is open nothing is offered and nothing runs.
+void CoreTest::remoteRefusedWhileBoxOpen()
+{
+    QVERIFY(remote->Run(RemoteCommand::Next));
+    TForm::BoxOpened();
+    for (RemoteCommand command : {RemoteCommand::Pause, RemoteCommand::PlayPause, RemoteCommand::Stop,
+                                  RemoteCommand::Next, RemoteCommand::Previous, RemoteCommand::Seek}) {
+        QVERIFY(!remote->Offered(command));
+        QVERIFY(!remote->Run(command));
+    }
+    QVERIFY(!remote->RunTurn({{RemoteCommand::Next}, {RemoteCommand::Pause}}));
+    TForm::BoxClosed();
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
+    QCOMPARE(remote->Status(), RemoteStatus::Playing);
+}
+
+// A choice whose file fails opens one box; the commands that came after
+// it in the same turn are moot, and a command while the box is open is
+// refused.
+void CoreTest::boxEndsTurn()
+{
+    Form1->ListBox1->Append("Ґґґ" + nullplatform::unreadableSuffix);
+    bool refusedInBox = false;
+    nullplatform::setWhileBoxOpen([&] { refusedInBox = !remote->Run(RemoteCommand::Previous); });
+    remote->RunTurn({{RemoteCommand::Open, 3}, {RemoteCommand::Stop}, {RemoteCommand::PlayPause}});
+    QCOMPARE(nullplatform::errorBoxes().size(), size_t(1));
+    QVERIFY(refusedInBox);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 3);
+    // After the box, the next choice plays.
+    QVERIFY(remote->Run(RemoteCommand::Previous));
+    QCOMPARE(remote->Status(), RemoteStatus::Playing);
+}
+
+void CoreTest::entryNamed()
+{
+    QCOMPARE(remote->EntryNamed("Ббб.mp3"), std::optional<int>(1));
+    QCOMPARE(remote->EntryNamed("ббб.mp3"), std::nullopt);
+    QCOMPARE(remote->EntryNamed("Ббб"), std::nullopt);
+    QVERIFY(remote->Run(RemoteRequest{RemoteCommand::Open, 2}));
+    QCOMPARE(Form1->Label1->Caption(), std::string("Ввв.mp3"));
+}
+
+// The remote says when what it offers may have changed: the glyphs shown
+// by a choice, a box opening and closing, the list's entries.
+void CoreTest::remoteTellsWhatItOffers()
+{
+    int told = 0;
+    remote->setChangeHandler([&] { ++told; });
+    Form1->Label1->setCaption("Назва");
+    QCOMPARE(told, 0);
+    QVERIFY(remote->Run(RemoteCommand::Next));
+    QVERIFY(told > 0);
+    for (const auto &change : std::vector<std::function<void()>>{
+             [] { TForm::BoxOpened(); }, [] { TForm::BoxClosed(); },
+             [] { Form1->ListBox1->Append("Ддд.mp3"); }, [] { Form1->Image27->setVisible(false); }}) {
+        const int before = told;
+        change();
+        QCOMPARE(told, before + 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(CoreTest)
+#include "tst_core.moc"
