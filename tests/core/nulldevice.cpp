@@ -87,7 +87,7 @@ char pathSeparator()
     return '/';
 }
 
-std::vector<std::string> findTracks(const std::string &)
+std::vector<std::string> folderEntries(const std::string &)
 {
     return folderNames();
 }

@@ -4,12 +4,17 @@
 #include "nullplatform.h"
 
 #include "app/application.h"
+#include "platform/filenames.h"
+#include "playback/casefolding.h"
+#include "playback/foldersearch.h"
 #include "skin/form1.h"
 #include "skin/remote.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -62,6 +67,11 @@ private slots:
     void boxEndsTurn();
     void entryNamed();
     void remoteTellsWhatItOffers();
+
+    void caseFolding();
+    void trackOrder();
+    void trackNames_data();
+    void trackNames();
 
 private:
     void act(const QString &action);
@@ -283,6 +293,75 @@ void CoreTest::remoteTellsWhatItOffers()
         change();
         QCOMPARE(told, before + 1);
     }
+}
+
+// Letters fold as Qt folds them, so the order below is the Linux
+// program's on any name.
+void CoreTest::caseFolding()
+{
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        const char32_t qt = QChar::toCaseFolded(code);
+        if (foldCase(code) != qt)
+            QFAIL(qPrintable(QStringLiteral("U+%1 folds to U+%2, Qt folds it to U+%3")
+                                 .arg(uint(code), 4, 16, QLatin1Char('0'))
+                                 .arg(uint(foldCase(code)), 4, 16, QLatin1Char('0'))
+                                 .arg(uint(qt), 4, 16, QLatin1Char('0'))));
+    }
+}
+
+// A folder of mixed names lists in the order the Linux program has always
+// given: Qt's comparison of the names with case ignored, then their bytes.
+void CoreTest::trackOrder()
+{
+    std::vector<std::string> names{
+        "Ёлка.mp3", "ёж.mp3", "Еж.mp3", "Жук.mp3", "ежевика.mp3", "Яр.mp3", "Ґанок.mp3", "Їжак.mp3", "Іва.mp3",
+        "École.mp3", "ecole.mp3", "Zebra.mp3", "zebra.mp3", "Émile.mp3", "Ærø.mp3", "über.mp3", "Uber.mp3",
+        "10 Ten.mp3", "2 Two.mp3", "1 One.mp3", "_under.mp3", "-dash.mp3", "~tilde.mp3", "a_b.mp3", "ab.mp3",
+        "Straße.mp3", "STRASSE.mp3", "ẞ.mp3", "Σίσυφος.mp3", "σίσυφος.mp3", "ς.mp3", "\xF0\x90\x90\x80.mp3",
+        "\xF0\x90\x90\xA8.mp3", "\xEF\xBC\xA1.mp3", "bad\xFF.mp3", "bad\xC3.mp3", "bad\xEF\xBD\x9A.mp3", "MIXED.MP3", "Mixed.Mp3",
+        "notes.txt", "mp3", "x.mp3x", ".mp3"};
+    std::vector<std::string> expected;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(expected), [](const std::string &name) {
+        return name.size() >= 4 && QByteArray::fromStdString(name).toLower().endsWith(".mp3");
+    });
+    std::sort(expected.begin(), expected.end(), [](const std::string &a, const std::string &b) {
+        const int byName = QString::compare(qtText(a), qtText(b), Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a < b;
+    });
+    std::shuffle(names.begin(), names.end(), std::mt19937(39));
+    nullplatform::setFolderNames(names);
+    QCOMPARE(findTracks("Lumetra"), expected);
+    // As the window lists it.
+    Form1->ListBox1->Clear();
+    Form1->FormActivate(Form1);
+    std::vector<std::string> listed;
+    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+        listed.push_back(Form1->ListBox1->ItemText(i));
+    QCOMPARE(listed, expected);
+}
+
+void CoreTest::trackNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("track");
+    QTest::newRow("small letters") << "a.mp3" << true;
+    QTest::newRow("capitals") << "A.MP3" << true;
+    QTest::newRow("mixed") << "a.Mp3" << true;
+    QTest::newRow("the extension alone") << ".mp3" << true;
+    QTest::newRow("no dot") << "amp3" << false;
+    QTest::newRow("more after it") << "a.mp3x" << false;
+    QTest::newRow("another extension") << "a.mp4" << false;
+    QTest::newRow("too short") << "mp3" << false;
+    QTest::newRow("a wide letter") << "a.\xEF\xBD\x8Dp3" << false;
+}
+
+void CoreTest::trackNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, track);
+    QCOMPARE(isTrackName(name.toStdString()), track);
 }
 
 QTEST_GUILESS_MAIN(CoreTest)
