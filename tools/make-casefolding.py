@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes src/playback/casefoldruns.inc: Unicode's simple case folding
+"""Writes src/toolkit/casefoldruns.inc: Unicode's simple case folding
 (the C and S mappings of CaseFolding.txt) as the runs of code points that
 fold by the same distance, from Python's own Unicode data, for
-src/playback/casefolding.cpp.
+src/toolkit/casefolding.cpp.
 
-    python3 tools/make-casefolding.py > src/playback/casefoldruns.inc
+    python3 tools/make-casefolding.py > src/toolkit/casefoldruns.inc
 """
 import sys
 import unicodedata

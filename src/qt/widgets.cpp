@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -417,24 +418,13 @@ bool ListWidget::searchByTyping(QKeyEvent *event)
     if (!backspace && !printable)
         return false;
     event->accept();
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() >= SearchResetMs)
-        searchText_.clear();
-    lastTyped_.start();
+    const int64_t atMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
     if (backspace)
-        searchText_.chop(1);
+        list_.SearchBackspace(atMs);
     else
-        searchText_ += typed;
-
-    if (searchText_.isEmpty()) {
-        choose(0);
-        return true;
-    }
-    for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().startsWith(searchText_, Qt::CaseInsensitive)) {
-            choose(i);
-            break;
-        }
-    }
+        list_.SearchTyped(stdText(typed), atMs);
     return true;
 }
 

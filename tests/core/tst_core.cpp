@@ -5,7 +5,7 @@
 
 #include "app/application.h"
 #include "platform/filenames.h"
-#include "playback/casefolding.h"
+#include "toolkit/casefolding.h"
 #include "playback/foldersearch.h"
 #include "skin/form1.h"
 #include "skin/remote.h"
@@ -72,6 +72,8 @@ private slots:
     void trackOrder();
     void trackNames_data();
     void trackNames();
+    void searchByTyping_data();
+    void searchByTyping();
 
 private:
     void act(const QString &action);
@@ -362,6 +364,51 @@ void CoreTest::trackNames()
     QFETCH(QString, name);
     QFETCH(bool, track);
     QCOMPARE(isTrackName(name.toStdString()), track);
+}
+
+void CoreTest::searchByTyping_data()
+{
+    // Keys: a character typed, or < for Backspace, @ the time in ms; then
+    // the entry chosen (-1: none) and how many choices the list told.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("a first letter") << "б@0" << 1 << 1;
+    QTest::newRow("letters within the pause") << "б@0 в@499" << 2 << 2;
+    QTest::newRow("the same entry again is told again") << "б@0 б@100" << 1 << 2;
+    QTest::newRow("a pause of 500 ms begins anew") << "б@0 а@500" << 0 << 2;
+    QTest::newRow("a text that begins nothing changes nothing") << "б@0 я@10" << 1 << 1;
+    QTest::newRow("case ignored, Ё too") << "ё@0 Л@10" << 4 << 2;
+    QTest::newRow("Backspace back to no text chooses the first") << "б@0 в@10 <@20 <@30" << 0 << 4;
+    QTest::newRow("Backspace after a pause") << "б@0 <@600" << 0 << 2;
+    QTest::newRow("Backspace takes back a whole letter of another plane") << "𐐀@0 <@10 я@20" << 0 << 2;
+    QTest::newRow("a letter of another plane, case ignored") << "𐐀@0" << 5 << 1;
+}
+
+// What the list's search by typing chooses, on either platform.
+void CoreTest::searchByTyping()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, chosen);
+    QFETCH(int, clicks);
+    TListBox &list = *Form1->ListBox1;
+    list.Clear();
+    for (const char *name : {"Ааа.mp3", "Ббб.mp3", "Бв.mp3", "ёж.mp3", "Ёлка.mp3", "\xF0\x90\x90\xA8x.mp3"})
+        list.Append(name);
+    int told = 0;
+    list.OnClick = [&](TObject *) { ++told; };
+    // The clock of a peer that started long ago.
+    constexpr int64_t start = 1'000'000;
+    for (const QString &key : keys.split(QLatin1Char(' '))) {
+        const QString typed = key.section(QLatin1Char('@'), 0, 0);
+        const int64_t atMs = start + key.section(QLatin1Char('@'), 1).toLongLong();
+        if (typed == QLatin1String("<"))
+            list.SearchBackspace(atMs);
+        else
+            list.SearchTyped(typed.toStdString(), atMs);
+    }
+    QCOMPARE(list.ItemIndex(), chosen);
+    QCOMPARE(told, clicks);
 }
 
 QTEST_GUILESS_MAIN(CoreTest)

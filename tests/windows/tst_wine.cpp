@@ -528,6 +528,10 @@ void WineTest::session_data()
         << "thumb playpause, silent 2, taskbar created, thumb next, hear 0:0, wait 1.1, thumb playpause, silent 2, "
            "thumb playpause, resume, thumb next, hear 1:0, thumb previous, hear 0:0, taskbar created, "
            "thumb next, hear 1:0, no box, close, exit 0";
+    // Search by typing: a letter chooses the track it begins; Backspace
+    // after a pause leaves no text, which chooses the first.
+    QTest::newRow("typing in the list")
+        << StartupSound::Beside << "choose 1, hear 1:0, key m, hear 0:0, wait 1, key BackSpace, hear 0:0";
     QTest::newRow("a file that is not sound: one box, then another track")
         << StartupSound::Beside << "choose 1, hear 1:0, choose 2, box, silent 2, choose 0, hear 0:0, no box";
 }
