@@ -17,12 +17,6 @@ std::vector<std::string> &folderNames()
     return names;
 }
 
-std::string &startupSound()
-{
-    static std::string path;
-    return path;
-}
-
 bool endsWith(const std::string &text, const std::string &end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -92,14 +86,9 @@ std::vector<std::string> folderEntries(const std::string &)
     return folderNames();
 }
 
-std::string startupSoundPath()
+std::string platformStartupSoundPath()
 {
-    return startupSound().empty() ? std::string("startup.wav") : startupSound();
-}
-
-void setStartupSoundPath(const std::string &path)
-{
-    startupSound() = path;
+    return "startup.wav";
 }
 
 namespace nullplatform {
@@ -112,7 +101,7 @@ void setFolderNames(std::vector<std::string> names)
 void reset()
 {
     folderNames().clear();
-    startupSound().clear();
+    setStartupSoundPath({});
     setWhileBoxOpen({});
 }
 

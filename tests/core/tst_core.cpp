@@ -7,12 +7,14 @@
 #include "platform/filenames.h"
 #include "toolkit/casefolding.h"
 #include "playback/foldersearch.h"
+#include "playback/startupsound.h"
 #include "skin/form1.h"
 #include "skin/remote.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <utility>
@@ -74,6 +76,8 @@ private slots:
     void trackNames();
     void searchByTyping_data();
     void searchByTyping();
+    void playerBar();
+    void startupSound();
 
 private:
     void act(const QString &action);
@@ -409,6 +413,40 @@ void CoreTest::searchByTyping()
     }
     QCOMPARE(list.ItemIndex(), chosen);
     QCOMPARE(told, clicks);
+}
+
+// The player's bar shows Play, Pause and Stop side by side; its focus
+// mark moves over them and on to the unseen Eject.
+void CoreTest::playerBar()
+{
+    const std::array shown{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
+    QVERIFY(TMediaPlayer::ShownButtons == shown);
+    for (size_t index = 0; index < shown.size(); ++index)
+        QVERIFY(TMediaPlayer::ButtonFace(index, {76, 30}) == (TRect{int(index) * 25, 0, 25, 30}));
+    TMediaPlayer &player = *Form1->MediaPlayer1;
+    const auto walk = [&](TKey key, int steps) {
+        std::vector<TMPBtnType> marked;
+        for (int i = 0; i < steps && player.KeyDown(key); ++i)
+            marked.push_back(player.FocusedButton());
+        return marked;
+    };
+    QCOMPARE(player.FocusedButton(), TMPBtnType::btPlay);
+    QVERIFY(walk(TKey::Right, 4)
+            == (std::vector{TMPBtnType::btPause, TMPBtnType::btStop, TMPBtnType::btEject, TMPBtnType::btEject}));
+    QVERIFY(walk(TKey::Left, 4)
+            == (std::vector{TMPBtnType::btStop, TMPBtnType::btPause, TMPBtnType::btPlay, TMPBtnType::btPlay}));
+}
+
+// Tests point the start-up sound elsewhere; an empty path gives the
+// platform's own back.
+void CoreTest::startupSound()
+{
+    QCOMPARE(Form1->MediaPlayer1->FileName, platformStartupSoundPath());
+    QCOMPARE(startupSoundPath(), platformStartupSoundPath());
+    setStartupSoundPath("chime.wav");
+    QCOMPARE(startupSoundPath(), std::string("chime.wav"));
+    setStartupSoundPath({});
+    QCOMPARE(startupSoundPath(), platformStartupSoundPath());
 }
 
 QTEST_GUILESS_MAIN(CoreTest)
