@@ -1,6 +1,7 @@
 #include "deviceopening.h"
 
 #include "platform/filenames.h"
+#include "playback/mediadevice.h"
 
 #include "preopening.h"
 #include "teardowns.h"
@@ -8,9 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
 
 QString notReadyText(const QString &path, std::chrono::milliseconds limit)
 {
@@ -69,7 +67,7 @@ std::optional<MediaError> waitForPreroll(const Pipeline &pipeline, const QString
         if (message)
             return std::nullopt;
         const auto now = Pipeline::Clock::now();
-        if (!toldWaiting && now - start >= aMoment) {
+        if (!toldWaiting && now - start >= MediaDevice::Moment) {
             toldWaiting = true;
             if (waitingLong)
                 waitingLong();

@@ -17,9 +17,6 @@ namespace {
 
 const wchar_t noticeWindowClassName[] = L"LumetraMciNotices";
 
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
-
 MediaError mciError(MCIERROR code)
 {
     wchar_t text[MAXERRORLENGTH] = {};
@@ -63,7 +60,7 @@ void wakeMedium(const std::wstring &path, const std::function<void()> &waitingLo
 {
     try {
         std::future<void> reading = std::async(std::launch::async, readBeginning, path);
-        if (reading.wait_for(aMoment) == std::future_status::timeout) {
+        if (reading.wait_for(MediaDevice::Moment) == std::future_status::timeout) {
             if (waitingLong)
                 waitingLong();
             reading.wait();
@@ -310,8 +307,7 @@ void MciDevice::moveTo(int64_t positionMs)
 
 int32_t MciDevice::clampToFile(int64_t positionMs) const
 {
-    const int64_t end = lengthMs_ > 0 ? lengthMs_ : std::numeric_limits<int32_t>::max();
-    return int32_t(std::clamp<int64_t>(positionMs, 0, end));
+    return ::clampToFile(positionMs, lengthMs_);
 }
 
 int32_t MciDevice::positionMs()

@@ -40,7 +40,7 @@ public:
     void seekTo(int32_t positionMs) override
     {
         command(state_ == MediaState::Playing ? MediaState::Paused : state_);
-        position_ = std::clamp(positionMs, 0, durationMs());
+        position_ = clampToFile(positionMs, durationMs());
     }
     void stepBy(int32_t deltaMs) override { seekTo(position_ + deltaMs); }
     int32_t positionMs() override { return position_; }

@@ -7,6 +7,7 @@
 #include "platform/filenames.h"
 #include "toolkit/casefolding.h"
 #include "playback/foldersearch.h"
+#include "playback/mediadevice.h"
 #include "playback/startupsound.h"
 #include "skin/form1.h"
 #include "skin/remote.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <random>
 #include <utility>
@@ -78,6 +80,8 @@ private slots:
     void searchByTyping();
     void playerBar();
     void startupSound();
+    void positionInFile_data();
+    void positionInFile();
 
 private:
     void act(const QString &action);
@@ -447,6 +451,31 @@ void CoreTest::startupSound()
     QCOMPARE(startupSoundPath(), std::string("chime.wav"));
     setStartupSoundPath({});
     QCOMPARE(startupSoundPath(), platformStartupSoundPath());
+}
+
+void CoreTest::positionInFile_data()
+{
+    QTest::addColumn<qint64>("positionMs");
+    QTest::addColumn<int>("lengthMs");
+    QTest::addColumn<int>("clamped");
+    QTest::newRow("within") << qint64(500) << 1000 << 500;
+    QTest::newRow("before the start") << qint64(-5) << 1000 << 0;
+    QTest::newRow("past the end") << qint64(1500) << 1000 << 1000;
+    QTest::newRow("the end") << qint64(1000) << 1000 << 1000;
+    QTest::newRow("length unknown") << qint64(1500) << 0 << 1500;
+    QTest::newRow("length unknown, before the start") << qint64(-1) << 0 << 0;
+    QTest::newRow("far past the end") << (qint64(1) << 40) << 0 << std::numeric_limits<int32_t>::max();
+}
+
+// Both devices keep a position within the file; an open tells that it
+// waits long after the same moment on both.
+void CoreTest::positionInFile()
+{
+    QFETCH(qint64, positionMs);
+    QFETCH(int, lengthMs);
+    QFETCH(int, clamped);
+    QCOMPARE(clampToFile(positionMs, lengthMs), clamped);
+    QCOMPARE(MediaDevice::Moment, std::chrono::milliseconds(250));
 }
 
 QTEST_GUILESS_MAIN(CoreTest)
