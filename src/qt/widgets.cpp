@@ -205,7 +205,7 @@ void ElementWidget::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
-        pressed_ = true;
+        element_.LeftPressed();
 }
 
 // The second press of a double click is no click of its own.
@@ -217,10 +217,7 @@ void ElementWidget::mouseDoubleClickEvent(QMouseEvent *event)
 void ElementWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        element_.Click();
+    element_.ButtonReleased(event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()));
 }
 
 void ImageWidget::paintEvent(QPaintEvent *)

@@ -49,7 +49,6 @@ protected:
 
 private:
     TControl &element_;
-    bool pressed_ = false;
 };
 
 class ImageWidget : public ElementWidget {

@@ -174,8 +174,10 @@ bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result
         relayToTip(message, wParam, lParam);
         return false;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != window_)
+        if (reinterpret_cast<HWND>(lParam) != window_ && pressed_) {
+            pressed_->PressCancelled();
             pressed_ = nullptr;
+        }
         return true;
     case WM_SETCURSOR:
         if (!setCursor(wParam, lParam))
@@ -261,6 +263,7 @@ void Surface::pressed(LPARAM lParam)
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     TControl *under = elementAt(point);
     pressed_ = under ? under : &owner_;
+    pressed_->LeftPressed();
     SetCapture(window_);
 }
 
@@ -270,16 +273,14 @@ void Surface::released(LPARAM lParam)
     pressed_ = nullptr;
     if (GetCapture() == window_)
         ReleaseCapture();
-    if (!target || !target->Visible())
+    if (!target)
         return;
-    // A click is a press and a release on the same element.
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT client;
     GetClientRect(window_, &client);
     const bool inside = target == &owner_ ? PtInRect(&client, point) != FALSE
                                           : target->BoundsRect().contains({point.x, point.y});
-    if (inside)
-        dispatchEvent([&] { target->Click(); });
+    dispatchEvent([&] { target->ButtonReleased(inside); });
 }
 
 bool Surface::setCursor(WPARAM wParam, LPARAM lParam)

@@ -82,6 +82,8 @@ private slots:
     void startupSound();
     void positionInFile_data();
     void positionInFile();
+    void clicks_data();
+    void clicks();
 
 private:
     void act(const QString &action);
@@ -476,6 +478,45 @@ void CoreTest::positionInFile()
     QFETCH(int, clamped);
     QCOMPARE(clampToFile(positionMs, lengthMs), clamped);
     QCOMPARE(MediaDevice::Moment, std::chrono::milliseconds(250));
+}
+
+void CoreTest::clicks_data()
+{
+    // What the peer tells: press (the left button down), up (a button up
+    // over the element, the left one), off (up elsewhere), other (another
+    // button up over it), cancel, hide.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("press and release on the element") << "press up" << 1;
+    QTest::newRow("released elsewhere") << "press off" << 0;
+    QTest::newRow("another button released") << "press other up" << 0;
+    QTest::newRow("a release without a press") << "up" << 0;
+    QTest::newRow("the press taken away") << "press cancel up" << 0;
+    QTest::newRow("hidden meanwhile") << "press hide up" << 0;
+    QTest::newRow("one press, one click") << "press up up" << 1;
+    QTest::newRow("two clicks") << "press up press up" << 2;
+}
+
+// A click is a press and a release on the same element, while it is shown.
+void CoreTest::clicks()
+{
+    QFETCH(QString, events);
+    QFETCH(int, clicks);
+    TControl &element = *Form1->Image5;
+    QVERIFY(element.Visible());
+    int clicked = 0;
+    element.OnClick = [&](TObject *) { ++clicked; };
+    for (const QString &event : events.split(QLatin1Char(' '))) {
+        if (event == QLatin1String("press"))
+            element.LeftPressed();
+        else if (event == QLatin1String("up") || event == QLatin1String("off") || event == QLatin1String("other"))
+            element.ButtonReleased(event == QLatin1String("up"));
+        else if (event == QLatin1String("cancel"))
+            element.PressCancelled();
+        else if (event == QLatin1String("hide"))
+            element.setVisible(false);
+    }
+    QCOMPARE(clicked, clicks);
 }
 
 QTEST_GUILESS_MAIN(CoreTest)
