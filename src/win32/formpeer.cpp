@@ -71,17 +71,9 @@ public:
     HWND window() const override { return hwnd(); }
     Surface &surface() override { return *surface_; }
 
-    void visibleChanged() override
-    {
-        if (form_.Visible()) {
-            ShowWindow(hwnd(), SW_SHOW);
-            return;
-        }
-        const bool wasActive = GetActiveWindow() == hwnd();
-        ShowWindow(hwnd(), SW_HIDE);
-        if (wasActive)
-            activateAnotherForm();
-    }
+    // Which form has the focus after this one hides is the program's to
+    // say (the info window gives it back to the main window).
+    void visibleChanged() override { ShowWindow(hwnd(), form_.Visible() ? SW_SHOW : SW_HIDE); }
 
     void boundsChanged() override
     {
@@ -278,20 +270,6 @@ private:
                 windows.push_back(window);
         }
         return windows;
-    }
-
-    void activateAnotherForm() const
-    {
-        // The system may have passed the activation on by itself.
-        if (isFormWindow(GetActiveWindow()) && GetActiveWindow() != hwnd())
-            return;
-        for (FormPeerImpl *other : forms()) {
-            if (other == this || !IsWindowVisible(other->hwnd()) || !IsWindowEnabled(other->hwnd()))
-                continue;
-            SetForegroundWindow(other->hwnd());
-            SetActiveWindow(other->hwnd());
-            return;
-        }
     }
 
     TForm &form_;

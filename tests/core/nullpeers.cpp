@@ -57,11 +57,21 @@ private:
     bool focused_ = false;
 };
 
-// The form's frame is none; activation is the form's own flag.
+// The form's frame is none. One form at most is active; hiding it leaves
+// none active, as nothing but the program gives the focus on.
 class NullFormPeer : public FormPeer {
 public:
     explicit NullFormPeer(TForm &form) : form_(form) {}
-    void visibleChanged() override { active_ = active_ && form_.Visible(); }
+    ~NullFormPeer() override
+    {
+        if (active_ == this)
+            active_ = nullptr;
+    }
+    void visibleChanged() override
+    {
+        if (!form_.Visible() && active_ == this)
+            active_ = nullptr;
+    }
     void boundsChanged() override {}
     void hintChanged() override {}
     void lookChanged() override {}
@@ -70,11 +80,12 @@ public:
     void setTabOrder(const std::vector<TControl *> &) override {}
     void activate() override
     {
-        active_ = form_.Visible();
-        if (active_)
-            TForm::FocusMovedTo(&form_);
+        if (!form_.Visible() || active_ == this)
+            return;
+        active_ = this;
+        TForm::FocusMovedTo(&form_);
     }
-    bool active() const override { return active_; }
+    bool active() const override { return active_ == this; }
     TRect frameRect() const override { return form_.BoundsRect(); }
     void moveFrameTo(TPoint topLeft) override
     {
@@ -83,7 +94,7 @@ public:
 
 private:
     TForm &form_;
-    bool active_ = false;
+    static inline NullFormPeer *active_ = nullptr;
 };
 
 // No time passes on the null platform: a timer never ticks by itself.

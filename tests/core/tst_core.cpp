@@ -4,6 +4,7 @@
 #include "nullplatform.h"
 
 #include "app/application.h"
+#include "app/form2.h"
 #include "platform/filenames.h"
 #include "toolkit/casefolding.h"
 #include "playback/foldersearch.h"
@@ -84,6 +85,7 @@ private slots:
     void positionInFile();
     void clicks_data();
     void clicks();
+    void focusBackAfterInfoWindow();
 
 private:
     void act(const QString &action);
@@ -109,6 +111,7 @@ void CoreTest::cleanup()
     remote.reset();
     application.reset();
     Form1 = nullptr;
+    Form2 = nullptr;
 }
 
 // An action on the window's elements, named for the table.
@@ -517,6 +520,21 @@ void CoreTest::clicks()
             element.setVisible(false);
     }
     QCOMPARE(clicked, clicks);
+}
+
+// Closing the info window gives the focus back to the main window, whose
+// activation handler runs again (it lists what is new in the folder).
+void CoreTest::focusBackAfterInfoWindow()
+{
+    application->CreateForm(Form2);
+    Form2->ShowInfo();
+    QVERIFY(Form2->Active());
+    QVERIFY(!Form1->Active());
+    nullplatform::setFolderNames({"Ааа.mp3", "Ббб.mp3", "Ввв.mp3", "Ггг.mp3"});
+    Form2->Close();
+    QVERIFY(!Form2->Visible());
+    QVERIFY(Form1->Active());
+    QCOMPARE(Form1->ListBox1->Count(), 4);
 }
 
 QTEST_GUILESS_MAIN(CoreTest)
