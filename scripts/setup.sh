@@ -28,8 +28,9 @@ packages=(
   # the test disc: a FUSE file system that fails and delays reads
   # (tests/support/discfs.py), and the pointer's shape read from X
   fuse3 libfuse2 python3-fusepy libx11-dev libxfixes-dev
-  # desktop media controls: a private session bus and a real MPRIS client
-  dbus playerctl
+  # desktop media controls: a private session bus and a real MPRIS client;
+  # the accessibility bus a screen reader reads the window from
+  dbus playerctl at-spi2-core
   # the CD: the launcher's lint, the disc image writer, a headless Wayland
   # compositor for the XWayland check
   shellcheck xorriso weston
