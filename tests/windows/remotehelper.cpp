@@ -2,7 +2,8 @@
 // the desktop does (tst_wine.cpp runs it under Wine, in the same prefix):
 //   hold-keys MS       holds the four media keys as hot keys for MS ms, so
 //                      that a player started meanwhile is refused them;
-//                      exits 0 when it got all four
+//                      prints "held" once it holds them, and exits 0 when
+//                      it got all four
 //   front MS           shows a window of its own in front for MS ms
 //   taskbar-created    sends the player's main window "TaskbarButtonCreated"
 //                      as Explorer does once the taskbar button is there
@@ -13,6 +14,7 @@
 // It exits 3 when the player's main window is not there.
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -56,6 +58,8 @@ int holdKeys(DWORD milliseconds)
     int held = 0;
     for (UINT key : keys)
         held += RegisterHotKey(nullptr, held + 1, 0, key) ? 1 : 0;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
     pumpFor(milliseconds);
     return held == 4 ? 0 : 1;
 }

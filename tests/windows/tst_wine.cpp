@@ -807,7 +807,15 @@ void WineTest::bringWindowToFront()
 // the system refuses them to the player.
 void WineTest::holdMediaKeys()
 {
-    startHelper(keyHolder, {"hold-keys", "6000"});
+    keyHolder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    keyHolder.start(QStringLiteral("wine"), {QStringLiteral(LUMETRA_REMOTE_HELPER), "hold-keys", "6000"});
+    QByteArray said;
+    const auto held = [&] {
+        keyHolder.waitForReadyRead(100);
+        said += keyHolder.readAllStandardOutput();
+        return said.contains("held");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(held(), "the test's helper did not say that it holds the media keys", 15000);
 }
 
 // The other program lets the keys go: it had held all four.
