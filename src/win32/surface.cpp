@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <utility>
+
 namespace {
 bool isWindowless(const TControl &element)
 {
@@ -167,10 +169,15 @@ bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result
         relayToTip(message, wParam, lParam);
         released(lParam);
         return true;
-    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
+        // Another button's release ends a press of the left one too.
+        if (pressed_)
+            dispatchEvent([&] { std::exchange(pressed_, nullptr)->ButtonReleased(false); });
+        relayToTip(message, wParam, lParam);
+        return false;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
         relayToTip(message, wParam, lParam);
         return false;
     case WM_CAPTURECHANGED:
