@@ -63,7 +63,8 @@ test_packages=(
   # (tests/support/discfs.py)
   fuse3 libfuse2 python3-fusepy
   # desktop media controls: a private session bus and a real MPRIS client
-  dbus playerctl
+  # the accessibility bus a screen reader reads the window from
+  dbus playerctl at-spi2-core
   # the CD: the launcher's lint, a headless Wayland compositor for the
   # XWayland check
   shellcheck weston

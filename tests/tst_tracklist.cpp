@@ -237,7 +237,7 @@ void TrackListTest::searchByTyping()
     Form1->ListBox1->OnClick = [&](TObject *sender) { ++raised; choose(sender); };
     for (const QString &key : keys) {
         if (key == QLatin1String("~"))
-            QTest::qWait(ListWidget::SearchResetMs + 100);
+            QTest::qWait(TListBox::SearchResetMs + 100);
         else if (key.isEmpty())
             sendKey(W(Form1->ListBox1), Qt::Key_Backspace, QStringLiteral("\b"));
         else

@@ -2,6 +2,7 @@
 
 #include "platform/filenames.h"
 #include "playback/openrefusals.h"
+#include "playback/mediadevice.h"
 
 #include "preopening.h"
 #include "teardowns.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
 
 // The pipeline opened ahead for this file and sink, or a new one, with
 // what its change to PAUSED answered.
@@ -65,7 +64,7 @@ std::optional<MediaError> waitForPreroll(const Pipeline &pipeline, const QString
         if (message)
             return std::nullopt;
         const auto now = Pipeline::Clock::now();
-        if (!toldWaiting && now - start >= aMoment) {
+        if (!toldWaiting && now - start >= MediaDevice::Moment) {
             toldWaiting = true;
             if (waitingLong)
                 waitingLong();

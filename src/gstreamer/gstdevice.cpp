@@ -244,8 +244,7 @@ void PipelineDevice::stepBy(int32_t delta_ms)
 
 int32_t PipelineDevice::clampToFile(int64_t position_ms) const
 {
-    const int64_t end = durationMs_ > 0 ? durationMs_ : std::numeric_limits<int32_t>::max();
-    return int32_t(std::clamp<int64_t>(position_ms, 0, end));
+    return ::clampToFile(position_ms, durationMs_);
 }
 
 // Halts, then stands at the position. A failed device has no pipeline:

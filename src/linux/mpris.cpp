@@ -5,6 +5,7 @@
 #include "mpriswindow.h"
 #include "platform/sessionbus.h"
 #include "skin/form1.h"
+#include "skin/remote.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,7 +31,8 @@ constexpr uint primaryOwner = 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
 
 } // namespace
 
-MprisService::MprisService(TForm1 &window) : window_(&window), windowWidget_(qtWidget(&window))
+MprisService::MprisService(TForm1 &window)
+    : window_(&window), windowWidget_(qtWidget(&window)), remote_(std::make_unique<TRemoteControl>(window))
 {
     new MprisRootAdaptor(this, this);
     playerAdaptor_ = new MprisPlayerAdaptor(this, this);
@@ -40,6 +42,11 @@ MprisService::MprisService(TForm1 &window) : window_(&window), windowWidget_(qtW
     connect(&updateTimer_, &QTimer::timeout, this, &MprisService::update);
     // The cover's copy comes later than the rest of the metadata.
     connect(&covers_, &MprisCovers::copied, this, &MprisService::scheduleUpdate);
+}
+
+TForm1 *MprisService::window() const
+{
+    return windowWidget_ && remote_->WindowStands() ? window_ : nullptr;
 }
 
 // A connection attempt still under way is waited for: the thread must not
@@ -109,7 +116,7 @@ void MprisService::onNameOwned(const QString &name)
         return;
     }
     outcomeObserver_ = window()->MediaPlayer1->ObserveOutcomes([this] { scheduleUpdate(); });
-    watchMprisWindow(*window(), this, [this] {
+    remote_->setChangeHandler([this] {
         scheduleUpdate();
         scheduleRun();
     });
@@ -163,8 +170,8 @@ bool MprisService::readState(MprisPlayerState &before)
     qlonglong positionUs = 0;
     try {
         QScopedValueRollback<bool> reading(reading_, true);
-        next = readMprisPlayerState(*window(), covers_);
-        positionUs = readMprisPositionUs(*window());
+        next = readMprisPlayerState(*window(), *remote_, covers_);
+        positionUs = readMprisPositionUs(*remote_);
     } catch (const std::exception &) {
         // The player failed to answer; the controls keep what they knew.
         return false;
@@ -244,7 +251,7 @@ qlonglong MprisService::positionUs()
     if (!window())
         return 0;
     QScopedValueRollback<bool> reading(reading_, true);
-    return readMprisPositionUs(*window());
+    return readMprisPositionUs(*remote_);
 }
 
 void MprisService::setVolume(double volume)
@@ -256,7 +263,7 @@ void MprisService::setVolume(double volume)
 
 QString MprisService::busyRefusal()
 {
-    return mprisBoxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
+    return TRemoteControl::BoxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
 }
 
 void MprisService::command(MprisRequest request)
@@ -273,7 +280,7 @@ QString MprisService::openUri(const QString &uri)
 {
     if (!window())
         return QStringLiteral(u"Програма закривається.");
-    const MprisEntry entry = mprisEntryOf(*window(), uri);
+    const MprisEntry entry = mprisEntryOf(*remote_, uri);
     if (entry.index < 0)
         return entry.refusal;
     queue({MprisCommand::Open, entry.index});
@@ -299,10 +306,10 @@ void MprisService::scheduleRun()
 void MprisService::runQueued()
 {
     runScheduled_ = false;
-    if (mprisBoxOpen())
+    if (TRemoteControl::BoxOpen())
         return;
     const std::vector<MprisRequest> requests = std::exchange(queued_, {});
-    if (window() && runMprisRequests(*window(), requests)) {
+    if (window() && remote_->RunTurn(requests)) {
         moved_ = true;
         update();
     }

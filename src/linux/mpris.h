@@ -15,11 +15,13 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <memory>
 #include <vector>
 
 class MprisPlayerAdaptor;
 class QThread;
 class TForm1;
+class TRemoteControl;
 
 class MprisService : public QObject, public MprisBackend {
     Q_OBJECT
@@ -78,9 +80,11 @@ private:
     void closeWindow();
 
     // The main window while it stands: its widget goes with it.
-    TForm1 *window() const { return windowWidget_ ? window_ : nullptr; }
+    TForm1 *window() const;
     TForm1 *window_;
     QPointer<QWidget> windowWidget_;
+    // What the commands may do and do, and the notices of what it offers.
+    std::unique_ptr<TRemoteControl> remote_;
     int outcomeObserver_ = 0;
     MprisPlayerAdaptor *playerAdaptor_ = nullptr;
     QThread *connector_ = nullptr;

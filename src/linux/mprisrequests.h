@@ -1,48 +1,19 @@
 #pragma once
-// The commands of the desktop's media controls as they wait their turn,
-// and how a turn's commands merge before any of them runs. Plain values:
-// the window runs the merged turn (mpriswindow.h).
+// The media controls' commands are the window's remote commands
+// (skin/remoteturn.h), under the names the bus side uses.
 
-#include <QtGlobal>
-#include <optional>
-#include <vector>
+#include "skin/remoteturn.h"
 
-enum class MprisCommand { Play, Pause, PlayPause, Stop, Next, Previous, Open, Seek, SetPosition };
+using MprisCommand = RemoteCommand;
+using MprisRequest = RemoteRequest;
+using MprisTurn = RemoteTurn;
 
-// A command as it waits its turn; Open names the list entry it chooses,
-// Seek the offset and SetPosition the position it moves to.
-struct MprisRequest {
-    MprisCommand command;
-    int entry = -1;
-    qlonglong us = 0;
+inline bool isMprisMove(MprisCommand command)
+{
+    return isRemoteMove(command);
+}
 
-    bool operator==(const MprisRequest &) const = default;
-};
-
-// Seek and SetPosition move the open track within.
-bool isMprisMove(MprisCommand command);
-
-// The list entry after or before the selected one (-1: none), in a list of
-// `count` entries; with nothing selected the first entry comes next, and
-// none before.
-std::optional<int> mprisEntryAfter(int selected, int count);
-std::optional<int> mprisEntryBefore(int selected);
-
-// A turn's requests merged: the last choice of a track, and the commands
-// that came after it, to run in order.
-struct MprisTurn {
-    std::optional<int> choice;
-    std::vector<MprisRequest> after;
-};
-
-// Merges the commands that arrived since the last turn, for a track list
-// of `count` entries with `selected` selected (-1: none). Next, Previous
-// and Open choose an entry, counted from the choice before them; only the
-// last choice is opened (the choice plays it, so what came before it is
-// moot), and a choice past either end of the list is none. A repeated
-// Play, Pause or Stop counts once; of a run of PlayPause, once the first
-// has made the slot offer what is heard, each two undo each other. Moves
-// in a row add up: an offset to the move before it, a position in place
-// of it. A SetPosition after a choice is dropped: its track id named the
-// track open when it came.
-MprisTurn mergeRequests(const std::vector<MprisRequest> &requests, int selected, int count);
+inline MprisTurn mergeRequests(const std::vector<MprisRequest> &requests, int selected, int count)
+{
+    return mergeRemoteRequests(requests, selected, count);
+}

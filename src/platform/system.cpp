@@ -29,12 +29,6 @@ std::string programPath()
         return {};
     return resolved;
 }
-
-std::string &startupSoundOverride()
-{
-    static std::string path;
-    return path;
-}
 } // namespace
 
 CodePlace codePlaceOf(const void *address)
@@ -56,18 +50,11 @@ std::string programFileName()
 
 // Installed as <prefix>/bin/lumetra with <prefix>/share/lumetra/startup.wav,
 // in the build tree as in the disc's player folder.
-std::string startupSoundPath()
+std::string platformStartupSoundPath()
 {
-    if (!startupSoundOverride().empty())
-        return startupSoundOverride();
     std::string folder = programPath();
     folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
     const size_t up = folder.rfind('/');
     const std::string prefix = up == std::string::npos ? std::string() : folder.substr(0, up);
     return prefix + "/share/lumetra/startup.wav";
-}
-
-void setStartupSoundPath(const std::string &path)
-{
-    startupSoundOverride() = path;
 }

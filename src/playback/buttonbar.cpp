@@ -48,6 +48,12 @@ void TMediaPlayer::Press(TMPBtnType button)
         OnPostClick(this, button);
 }
 
+TRect TMediaPlayer::ButtonFace(size_t index, TSize size)
+{
+    const int width = size.width / int(ShownButtons.size());
+    return {int(index) * width, 0, width, size.height};
+}
+
 bool TMediaPlayer::KeyDown(TKey key)
 {
     switch (key) {

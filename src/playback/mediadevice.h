@@ -11,8 +11,11 @@
 #include "mediaerror.h"
 #include "tracktags.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -21,6 +24,10 @@ enum class MediaState { Stopped, Playing, Paused };
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
+
+    // How long an open may wait before the caller is told that it waits
+    // long (the busy pointer then shows).
+    static constexpr std::chrono::milliseconds Moment{250};
 
     // Opens the file (a UTF-8 path, relative to the current directory or
     // whole) and waits until it stands at its start. On failure it returns
@@ -59,6 +66,14 @@ public:
     // Outcome of the most recent command or query.
     virtual const MediaError &lastError() const = 0;
 };
+
+// A position within a file of `lengthMs` (unknown while not above 0): from
+// its start to its end.
+inline int32_t clampToFile(int64_t positionMs, int32_t lengthMs)
+{
+    const int64_t end = lengthMs > 0 ? lengthMs : std::numeric_limits<int32_t>::max();
+    return int32_t(std::clamp<int64_t>(positionMs, 0, end));
+}
 
 // The platform's device, defined by the media layer the program links.
 std::unique_ptr<MediaDevice> makeMediaDevice();

@@ -7,6 +7,7 @@
 #include "tracktags.h"
 #include "toolkit/control.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,12 @@ public:
     // Button bar: the button under the focus mark, and a press on it.
     TMPBtnType FocusedButton() const { return focused_; }
     void Press(TMPBtnType button);
+    // The buttons the bar shows, in order, side by side in equal widths;
+    // btEject lies after them, unseen.
+    static constexpr std::array<TMPBtnType, 3> ShownButtons{TMPBtnType::btPlay, TMPBtnType::btPause,
+                                                            TMPBtnType::btStop};
+    // Where the shown button at `index` lies in a bar of `size`.
+    static TRect ButtonFace(size_t index, TSize size);
 
     // Every command ends by storing its outcome, and so does every query
     // that found something changed since the last outcome told: the error,

@@ -1,5 +1,6 @@
 #pragma once
-// Where the platform keeps the sound the player opens at start-up.
+// The sound the player opens at start-up: where the platform keeps it,
+// unless a test has pointed it elsewhere.
 
 #include <string>
 
@@ -7,3 +8,6 @@ std::string startupSoundPath();
 // Tests point the start-up sound elsewhere before the window is made; an
 // empty path goes back to the platform's own.
 void setStartupSoundPath(const std::string &path);
+
+// From the platform: where it keeps the sound.
+std::string platformStartupSoundPath();

@@ -11,10 +11,6 @@
 
 // ---- The player's button bar
 
-namespace {
-// The buttons the bar draws, in order; btEject lies after them, unseen.
-constexpr std::array shownButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
-} // namespace
 
 PlayerBarWidget::PlayerBarWidget(TMediaPlayer &player, QWidget *parent) : QWidget(parent), player_(player)
 {
@@ -60,16 +56,16 @@ void PlayerBarWidget::focusOutEvent(QFocusEvent *event)
 void PlayerBarWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const int buttonWidth = width() / int(shownButtons.size());
     static const std::array<QString, 3> glyphs{QStringLiteral("\u25B6"), QStringLiteral("\u2016"),
                                                QStringLiteral("\u25A0")};
-    for (size_t index = 0; index < shownButtons.size(); ++index) {
+    for (size_t index = 0; index < TMediaPlayer::ShownButtons.size(); ++index) {
         QStyleOptionButton option;
         option.initFrom(this);
-        option.rect = QRect(int(index) * buttonWidth, 0, buttonWidth, height());
+        const TRect face = TMediaPlayer::ButtonFace(index, {width(), height()});
+        option.rect = QRect(face.left, face.top, face.width, face.height);
         option.text = glyphs[index];
         option.state &= ~QStyle::State_HasFocus;
-        if (hasFocus() && player_.FocusedButton() == shownButtons[index])
+        if (hasFocus() && player_.FocusedButton() == TMediaPlayer::ShownButtons[index])
             option.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     }

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
@@ -204,7 +205,7 @@ void ElementWidget::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
-        pressed_ = true;
+        element_.LeftPressed();
 }
 
 // The second press of a double click is no click of its own.
@@ -216,10 +217,7 @@ void ElementWidget::mouseDoubleClickEvent(QMouseEvent *event)
 void ElementWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
-        element_.Click();
+    element_.ButtonReleased(event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()));
 }
 
 void ImageWidget::paintEvent(QPaintEvent *)
@@ -417,24 +415,13 @@ bool ListWidget::searchByTyping(QKeyEvent *event)
     if (!backspace && !printable)
         return false;
     event->accept();
-    if (!lastTyped_.isValid() || lastTyped_.elapsed() >= SearchResetMs)
-        searchText_.clear();
-    lastTyped_.start();
+    const int64_t atMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
     if (backspace)
-        searchText_.chop(1);
+        list_.SearchBackspace(atMs);
     else
-        searchText_ += typed;
-
-    if (searchText_.isEmpty()) {
-        choose(0);
-        return true;
-    }
-    for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().startsWith(searchText_, Qt::CaseInsensitive)) {
-            choose(i);
-            break;
-        }
-    }
+        list_.SearchTyped(stdText(typed), atMs);
     return true;
 }
 

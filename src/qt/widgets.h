@@ -12,7 +12,6 @@
 #include "toolkit/peers.h"
 #include "platform/filenames.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QWidget>
@@ -50,7 +49,6 @@ protected:
 
 private:
     TControl &element_;
-    bool pressed_ = false;
 };
 
 class ImageWidget : public ElementWidget {
@@ -118,9 +116,6 @@ public:
     void setFocus() override { QWidget::setFocus(); }
     bool focused() const override { return hasFocus(); }
 
-    // Typed keys more than this far apart start a new search.
-    static constexpr qint64 SearchResetMs = 500;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -132,8 +127,6 @@ private:
     void choose(int index);
     bool searchByTyping(QKeyEvent *event);
     TListBox &list_;
-    QString searchText_;
-    QElapsedTimer lastTyped_;
 };
 
 class FormWidget : public QWidget, public FormPeer {

@@ -130,6 +130,14 @@ void TControl::MouseMove(TShiftState shift, int x, int y)
         dispatchEvent([&] { OnMouseMove(this, shift, x, y); });
 }
 
+void TControl::ButtonReleased(bool overIt)
+{
+    const bool click = pressed_ && overIt && Visible();
+    pressed_ = false;
+    if (click)
+        Click();
+}
+
 void TControl::Click()
 {
     if (OnClick)

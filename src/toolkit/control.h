@@ -69,6 +69,14 @@ public:
     // release of the left button on it made a click.
     void MouseMove(TShiftState shift, int x, int y);
     void Click();
+    // From the peer: the left button went down over the element; a button
+    // came up, the left one over the element (`overIt`) or not. A click is
+    // a press and a release of the left button on the same element while
+    // it is shown; any other release, or the press taken away (a box
+    // opening, the pointer captured elsewhere), makes none.
+    void LeftPressed() { pressed_ = true; }
+    void ButtonReleased(bool overIt);
+    void PressCancelled() { pressed_ = false; }
 
 protected:
     // Made last in each element's constructor, when the element is whole.
@@ -79,6 +87,7 @@ protected:
 private:
     TWinControl *parent_;
     std::vector<TControlObserver *> observers_;
+    bool pressed_ = false;
     bool visible_ = true;
     TRect bounds_;
     std::string hint_;

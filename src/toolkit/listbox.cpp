@@ -1,5 +1,6 @@
 #include "listbox.h"
 
+#include "casefolding.h"
 #include "exceptions.h"
 
 #include <limits>
@@ -89,4 +90,40 @@ void TListBox::SelectedByUser(int index)
     if (changed)
         notifyChange(TChange::Selection);
     Click();
+}
+
+void TListBox::SearchTyped(const std::string &character, int64_t atMs)
+{
+    searchFor(atMs, [&](std::string &search) { search += character; });
+}
+
+void TListBox::SearchBackspace(int64_t atMs)
+{
+    searchFor(atMs, [](std::string &search) {
+        // The last character's bytes: its continuation bytes, then its lead.
+        while (!search.empty() && (static_cast<unsigned char>(search.back()) & 0xC0) == 0x80)
+            search.pop_back();
+        if (!search.empty())
+            search.pop_back();
+    });
+}
+
+void TListBox::searchFor(int64_t atMs, const std::function<void(std::string &)> &edit)
+{
+    if (!lastTypedMs_ || atMs - *lastTypedMs_ >= SearchResetMs || atMs < *lastTypedMs_)
+        search_.clear();
+    lastTypedMs_ = atMs;
+    edit(search_);
+    int found = 0;
+    if (!search_.empty()) {
+        const std::u16string wanted = foldedText(search_);
+        found = -1;
+        for (int i = 0; i < Count() && found < 0; ++i)
+            if (foldedText(items_[size_t(i)]).starts_with(wanted))
+                found = i;
+        if (found < 0)
+            return;
+    }
+    setItemIndex(found);
+    SelectedByUser(ItemIndex());
 }

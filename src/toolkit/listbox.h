@@ -5,6 +5,9 @@
 
 #include "control.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,23 @@ public:
     // From the peer: the user changed the selection (to -1: none).
     void SelectedByUser(int index);
 
+    // From the peer: a printable character typed (UTF-8), or Backspace,
+    // at `atMs` on a clock of the peer's. The typed characters gather into
+    // a search text, begun anew after a pause of SearchResetMs; Backspace
+    // takes its last character back. Each key chooses the first entry that
+    // begins with the text, letter case ignored (the first entry of all
+    // when the text is empty), as the user's choice even when that entry
+    // was chosen already; a text that begins no entry changes nothing.
+    void SearchTyped(const std::string &character, int64_t atMs);
+    void SearchBackspace(int64_t atMs);
+    static constexpr int64_t SearchResetMs = 500;
+
 private:
     ListBoxPeer &peer() const { return static_cast<ListBoxPeer &>(*peer_); }
+    void searchFor(int64_t atMs, const std::function<void(std::string &)> &edit);
     std::vector<std::string> items_;
     int itemIndex_ = -1;
+    std::string search_;
+    std::optional<int64_t> lastTypedMs_;
     int itemHeight_ = 13;
 };

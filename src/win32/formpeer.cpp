@@ -30,6 +30,12 @@ std::vector<FormPeerImpl *> &forms()
     return made;
 }
 
+MainWindowHandler &mainWindowHandler()
+{
+    static MainWindowHandler handler;
+    return handler;
+}
+
 HWND windowOf(const TForm *form)
 {
     auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
@@ -71,17 +77,9 @@ public:
     HWND window() const override { return hwnd(); }
     Surface &surface() override { return *surface_; }
 
-    void visibleChanged() override
-    {
-        if (form_.Visible()) {
-            ShowWindow(hwnd(), SW_SHOW);
-            return;
-        }
-        const bool wasActive = GetActiveWindow() == hwnd();
-        ShowWindow(hwnd(), SW_HIDE);
-        if (wasActive)
-            activateAnotherForm();
-    }
+    // Which form has the focus after this one hides is the program's to
+    // say (the info window gives it back to the main window).
+    void visibleChanged() override { ShowWindow(hwnd(), form_.Visible() ? SW_SHOW : SW_HIDE); }
 
     void boundsChanged() override
     {
@@ -163,6 +161,8 @@ protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         LRESULT result = 0;
+        if (!form_.Owner() && mainWindowHandler() && mainWindowHandler()(message, wParam, lParam, result))
+            return result;
         if (surface_ && surface_->handle(message, wParam, lParam, result))
             return result;
         switch (message) {
@@ -322,20 +322,6 @@ private:
         return windows;
     }
 
-    void activateAnotherForm() const
-    {
-        // The system may have passed the activation on by itself.
-        if (isFormWindow(GetActiveWindow()) && GetActiveWindow() != hwnd())
-            return;
-        for (FormPeerImpl *other : forms()) {
-            if (other == this || !IsWindowVisible(other->hwnd()) || !IsWindowEnabled(other->hwnd()))
-                continue;
-            SetForegroundWindow(other->hwnd());
-            SetActiveWindow(other->hwnd());
-            return;
-        }
-    }
-
     TForm &form_;
     DWORD exStyle_ = 0;
     std::optional<Surface> surface_;
@@ -376,6 +362,11 @@ bool handleTabKey(const MSG &message)
         return false;
     FormPeerImpl *form = formOf(GetAncestor(message.hwnd, GA_ROOT));
     return form && form->tab(message.hwnd, GetKeyState(VK_SHIFT) < 0);
+}
+
+void setMainWindowHandler(MainWindowHandler handler)
+{
+    mainWindowHandler() = std::move(handler);
 }
 
 std::unique_ptr<FormPeer> makePeer(TForm &form)

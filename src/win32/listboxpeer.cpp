@@ -16,9 +16,6 @@
 
 namespace {
 
-// Typed characters further apart than this start a new search.
-constexpr DWORD searchPauseMs = 500;
-
 class ListBoxPeerImpl : public ListBoxPeer, public CommandTarget, public FocusWindow {
 public:
     explicit ListBoxPeerImpl(TListBox &list) : list_(list)
@@ -105,32 +102,26 @@ private:
         InvalidateRect(window_, nullptr, TRUE);
     }
 
-    // The typed characters gather into a search text; every key chooses
-    // the first entry that begins with it (the first entry of all when
-    // the text is empty), and tells the element so even when that entry
-    // was chosen already.
+    // The list box searches itself; a character beyond the first plane
+    // comes as two messages, its surrogates.
     void typed(wchar_t character)
     {
-        const DWORD now = DWORD(GetMessageTime());
-        if (!typedBefore_ || now - lastTyped_ >= searchPauseMs)
-            search_.clear();
-        typedBefore_ = true;
-        lastTyped_ = now;
-        if (character != VK_BACK)
-            search_ += character;
-        else if (!search_.empty()) {
-            search_.pop_back();
-            if (!search_.empty() && IS_HIGH_SURROGATE(search_.back()))
-                search_.pop_back();
+        const auto atMs = int64_t(DWORD(GetMessageTime()));
+        if (character == VK_BACK) {
+            highSurrogate_ = 0;
+            dispatchEvent([&] { list_.SearchBackspace(atMs); });
+            return;
         }
-        int found = 0;
-        if (!search_.empty()) {
-            found = int(SendMessageW(window_, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(search_.c_str())));
-            if (found == LB_ERR)
-                return;
+        if (IS_HIGH_SURROGATE(character)) {
+            highSurrogate_ = character;
+            return;
         }
-        SendMessageW(window_, LB_SETCURSEL, WPARAM(found), 0);
-        dispatchEvent([&] { list_.SelectedByUser(found); });
+        std::wstring text;
+        if (IS_LOW_SURROGATE(character) && highSurrogate_)
+            text += highSurrogate_;
+        text += character;
+        highSurrogate_ = 0;
+        dispatchEvent([&] { list_.SearchTyped(narrow(text), atMs); });
     }
 
     static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -156,9 +147,7 @@ private:
 
     TListBox &list_;
     HWND window_ = nullptr;
-    std::wstring search_;
-    DWORD lastTyped_ = 0;
-    bool typedBefore_ = false;
+    wchar_t highSurrogate_ = 0;
     std::optional<AccessibleServer> accessible_;
     int fillDepth_ = 0;
 };

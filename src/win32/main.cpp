@@ -1,9 +1,10 @@
 // The program's entry: the common controls (version 6, which the
-// manifest asks for), the window classes, then the main block. The
-// window's thread is a COM apartment, through which assistive technology
-// reaches the windows' accessible objects.
+// manifest asks for), the window classes, then the main block with the
+// desktop's services. The window's thread is a COM apartment, through which
+// assistive technology reaches the windows' accessible objects and the
+// program reaches the taskbar.
+#include "desktop.h"
 #include "window.h"
-#include "app/project1.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -14,7 +15,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     InitCommonControlsEx(&controls);
     registerWindowClasses();
     const bool apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    const int code = Project1();
+    int code = 0;
+    {
+        WindowsDesktop desktop;
+        code = Project1(&desktop);
+    }
     if (apartment)
         CoUninitialize();
     return code;

@@ -295,8 +295,7 @@ void MciDevice::moveTo(int64_t positionMs)
 
 int32_t MciDevice::clampToFile(int64_t positionMs) const
 {
-    const int64_t end = lengthMs_ > 0 ? lengthMs_ : std::numeric_limits<int32_t>::max();
-    return int32_t(std::clamp<int64_t>(positionMs, 0, end));
+    return ::clampToFile(positionMs, lengthMs_);
 }
 
 int32_t MciDevice::positionMs()

@@ -1,5 +1,7 @@
 #include "mcithread.h"
 
+#include "playback/mediadevice.h"
+
 #include <condition_variable>
 #include <future>
 #include <memory>
@@ -10,9 +12,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long an open waits before it tells that it is waiting long.
-constexpr std::chrono::milliseconds aMoment{250};
 
 const wchar_t mciThreadClassName[] = L"LumetraMciThread";
 constexpr UINT runMessage = WM_APP;
@@ -119,7 +118,7 @@ public:
     bool wait(Job &job)
     {
         if (!told_) {
-            if (waitUntil(job, start_ + aMoment))
+            if (waitUntil(job, start_ + MediaDevice::Moment))
                 return true;
             told_ = true;
             if (waitingLong_)

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::array shownButtons{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
-
 TKey keyOf(WPARAM virtualKey)
 {
     switch (virtualKey) {
@@ -121,9 +119,10 @@ private:
         RECT client;
         GetClientRect(hwnd(), &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-        const int width = client.right / int(shownButtons.size());
+        const auto &shownButtons = TMediaPlayer::ShownButtons;
         for (size_t index = 0; index < shownButtons.size(); ++index) {
-            RECT face{int(index) * width, 0, int(index + 1) * width, client.bottom};
+            const TRect bounds = TMediaPlayer::ButtonFace(index, {client.right, client.bottom});
+            RECT face{bounds.left, bounds.top, bounds.right(), bounds.bottom()};
             DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
             drawGlyph(dc, shownButtons[index], face);
             if (player_.Focused() && player_.FocusedButton() == shownButtons[index]) {

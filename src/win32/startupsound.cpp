@@ -8,12 +8,6 @@
 #include <windows.h>
 
 namespace {
-std::string &chosenPath()
-{
-    static std::string path;
-    return path;
-}
-
 std::wstring withSeparator(std::wstring folder)
 {
     if (!folder.empty() && folder.back() != L'\\')
@@ -38,17 +32,10 @@ std::wstring programFolder()
 }
 } // namespace
 
-std::string startupSoundPath()
+std::string platformStartupSoundPath()
 {
-    if (!chosenPath().empty())
-        return chosenPath();
     const std::wstring systems = windowsFolder() + L"Media\\Windows Vista Start.wav";
     if (GetFileAttributesW(systems.c_str()) != INVALID_FILE_ATTRIBUTES)
         return narrow(systems);
     return narrow(programFolder() + L"startup.wav");
-}
-
-void setStartupSoundPath(const std::string &path)
-{
-    chosenPath() = path;
 }

@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <utility>
+
 namespace {
 bool isWindowless(const TControl &element)
 {
@@ -169,15 +171,22 @@ bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result
         relayToTip(message, wParam, lParam);
         released(lParam);
         return true;
-    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
+        // Another button's release ends a press of the left one too.
+        if (pressed_)
+            dispatchEvent([&] { std::exchange(pressed_, nullptr)->ButtonReleased(false); });
+        relayToTip(message, wParam, lParam);
+        return false;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
         relayToTip(message, wParam, lParam);
         return false;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != window_)
+        if (reinterpret_cast<HWND>(lParam) != window_ && pressed_) {
+            pressed_->PressCancelled();
             pressed_ = nullptr;
+        }
         return true;
     case WM_SETCURSOR:
         if (!setCursor(wParam, lParam))
@@ -265,6 +274,7 @@ void Surface::pressed(LPARAM lParam)
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     TControl *under = elementAt(point);
     pressed_ = under ? under : &owner_;
+    pressed_->LeftPressed();
     SetCapture(window_);
 }
 
@@ -274,16 +284,14 @@ void Surface::released(LPARAM lParam)
     pressed_ = nullptr;
     if (GetCapture() == window_)
         ReleaseCapture();
-    if (!target || !target->Visible())
+    if (!target)
         return;
-    // A click is a press and a release on the same element.
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT client;
     GetClientRect(window_, &client);
     const RECT place = target == &owner_ ? client : scale().toDevice(target->BoundsRect());
     const bool inside = PtInRect(&place, point) != FALSE;
-    if (inside)
-        dispatchEvent([&] { target->Click(); });
+    dispatchEvent([&] { target->ButtonReleased(inside); });
 }
 
 bool Surface::setCursor(WPARAM wParam, LPARAM lParam)

@@ -413,6 +413,13 @@ private:
     SteadyTime clickAt(QPoint client);
     SteadyTime clickSlot(QPoint slot);
     void pressKey(const QString &key);
+    int runHelper(const QStringList &arguments);
+    void startHelper(QProcess &helper, const QStringList &arguments);
+    void bringWindowToFront();
+    void holdMediaKeys();
+    void releaseMediaKeys();
+    void sendAppCommand(const QString &name);
+    void clickThumbButton(const QString &name);
     void expectSkin();
     void expectDesignedCorner();
     static bool onlyWineMovedIt(const QString &requests, QPoint place);
@@ -457,6 +464,10 @@ private:
     QImage displayReference() const;
     void setPrefixDpi(int value);
     void expectDisplayScaled();
+
+    // Programs of the test's own beside the player (remotehelper.cpp).
+    QProcess frontWindow;
+    QProcess keyHolder;
 
     SoundRecording recording;
     ListeningDesk desk;
@@ -617,6 +628,10 @@ void WineTest::cleanup()
     program.stop();
     if (dpi != 96)
         setPrefixDpi(96);
+    for (QProcess *helper : {&frontWindow, &keyHolder}) {
+        helper->kill();
+        helper->waitForFinished(5000);
+    }
     QProcess::execute(wineServer, {"-k"});
     QProcess::execute(wineServer, {"-w"});
     QFile::remove(path(QStringLiteral("cd/Lumetra/")) + addedName);
@@ -691,6 +706,37 @@ void WineTest::session_data()
            "seen value Трек, seen show Призупинити, tree playing 1, wait 1.1, refused Відтворити, "
            "press Призупинити, silent 3, seen hide Призупинити, seen show Відтворити, tree paused 1, "
            "press Відтворити, resume, seen show Призупинити";
+    // The media keys: refused before any choice (the start-up sound's
+    // device is still open, and a Play would sound it again) and where the
+    // list has no entry before; Play/Pause acts once per press.
+    QTest::newRow("media keys with the player in front")
+        << StartupSound::Beside
+        << "key XF86AudioPlay, silent 2, key XF86AudioNext, hear 0:0, key XF86AudioNext, hear 1:0, wait 1.1, "
+           "key XF86AudioPlay, silent 2, key XF86AudioPlay, resume, key XF86AudioPrev, hear 0:0, "
+           "key XF86AudioStop, silent 2, key XF86AudioPrev, silent 2, key XF86AudioPlay, hear 0:0";
+    QTest::newRow("media keys with a window of another program in front")
+        << StartupSound::Beside
+        << "choose 1, hear 1:0, front, wait 1.1, key XF86AudioPlay, silent 2, key XF86AudioPlay, resume, "
+           "key XF86AudioPrev, hear 0:0, key XF86AudioNext, hear 1:0, key XF86AudioStop, silent 2";
+    // Another program held the keys when the player started: with the
+    // player in front they still work, once per press, as the system's
+    // WM_APPCOMMAND, which the player answers TRUE.
+    QTest::newRow("media keys that another program held at start")
+        << StartupSound::Beside
+        << "hold keys, start, release keys, key XF86AudioNext, hear 0:0, wait 1.1, key XF86AudioPlay, silent 2, "
+           "key XF86AudioPlay, resume, appcommand stop, silent 2, appcommand pause, silent 2, appcommand play, "
+           "hear 0:0, appcommand next, hear 1:0, appcommand previous, hear 0:0";
+    // Wine's taskbar never tells that the button is there and only fakes
+    // its calls: the test tells it, then clicks as Explorer would.
+    QTest::newRow("taskbar: the thumbnail buttons")
+        << StartupSound::Beside
+        << "thumb playpause, silent 2, taskbar created, thumb next, hear 0:0, wait 1.1, thumb playpause, silent 2, "
+           "thumb playpause, resume, thumb next, hear 1:0, thumb previous, hear 0:0, taskbar created, "
+           "thumb next, hear 1:0, no box, close, exit 0";
+    // Search by typing: a letter chooses the track it begins; Backspace
+    // after a pause leaves no text, which chooses the first.
+    QTest::newRow("typing in the list")
+        << StartupSound::Beside << "choose 1, hear 1:0, key m, hear 0:0, wait 1, key BackSpace, hear 0:0";
     QTest::newRow("a file that is not sound: one box, then another track")
         << StartupSound::Beside
         << "choose 1, hear 1:0, choose 2, blocked, box, silent 2, choose 0, hear 0:0, no box";
@@ -700,10 +746,22 @@ void WineTest::session()
 {
     QFETCH(StartupSound, startupSound);
     QFETCH(QString, steps);
+    // Steps before "start" are done before the program starts.
+    QStringList list = steps.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    const qsizetype start = list.indexOf(QStringLiteral("start"));
+    for (const QString &step : list.mid(0, std::max<qsizetype>(start, 0))) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
     startWine(startupSound);
     if (QTest::currentTestFailed())
         return;
-    performAll(steps);
+    for (const QString &step : list.mid(start + 1)) {
+        perform(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // Input that has held the program, each met as the Linux program meets it:
@@ -1154,6 +1212,12 @@ void WineTest::perform(const QString &step)
         {"pause", [&] { lastAction = clickSlot(playPauseSlot); }},
         {"stop", [&] { lastAction = clickSlot(stopSlot); }},
         {"key", [&] { pressKey(argument); }},
+        {"front", [&] { bringWindowToFront(); }},
+        {"hold keys", [&] { holdMediaKeys(); }},
+        {"release keys", [&] { releaseMediaKeys(); }},
+        {"appcommand", [&] { sendAppCommand(argument); }},
+        {"taskbar created", [&] { QCOMPARE(runHelper({"taskbar-created"}), 0); }},
+        {"thumb", [&] { clickThumbButton(argument); }},
         {"wait", [&] { QTest::qWait(qRound(argument.toDouble() * 1000)); }},
         {"hear", [&] { expectTone(argument.section(QLatin1Char(':'), 0, 0).toInt(),
                                   argument.section(QLatin1Char(':'), 1).toInt()); }},
@@ -1236,6 +1300,79 @@ void WineTest::pressKey(const QString &key)
 {
     lastAction = steady_clock::now();
     ::pressKey(key);
+}
+
+// The test's own Windows program (remotehelper.cpp) in the same prefix;
+// returns its exit code, -1 when it did not end within 20 s.
+int WineTest::runHelper(const QStringList &arguments)
+{
+    QProcess helper;
+    startHelper(helper, arguments);
+    if (!helper.waitForFinished(20000))
+        return -1;
+    return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+}
+
+void WineTest::startHelper(QProcess &helper, const QStringList &arguments)
+{
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.setStandardOutputFile(QProcess::nullDevice());
+    helper.start(QStringLiteral("wine"), QStringList{QStringLiteral(LUMETRA_REMOTE_HELPER)} + arguments);
+    QVERIFY2(helper.waitForStarted(10000), "the test's helper did not start under Wine");
+}
+
+// A window of another program, the test's own, takes the focus: the
+// player's window is no longer the active one.
+void WineTest::bringWindowToFront()
+{
+    startHelper(frontWindow, {"front", "120000"});
+    const auto inFront = [&] { return windowName(activeWindow()) == QLatin1String("In front"); };
+    QTRY_VERIFY2_WITH_TIMEOUT(inFront(), qPrintable(QStringLiteral("the window in front is \"%1\"")
+                                                        .arg(windowName(activeWindow()))), 15000);
+}
+
+// Another program holds the four media keys while the player starts, so
+// the system refuses them to the player.
+void WineTest::holdMediaKeys()
+{
+    keyHolder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    keyHolder.start(QStringLiteral("wine"), {QStringLiteral(LUMETRA_REMOTE_HELPER), "hold-keys", "6000"});
+    QByteArray said;
+    const auto held = [&] {
+        keyHolder.waitForReadyRead(100);
+        said += keyHolder.readAllStandardOutput();
+        return said.contains("held");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(held(), "the test's helper did not say that it holds the media keys", 15000);
+}
+
+// The other program lets the keys go: it had held all four.
+void WineTest::releaseMediaKeys()
+{
+    QVERIFY2(keyHolder.waitForFinished(20000), "the program holding the media keys did not end");
+    QCOMPARE(keyHolder.exitCode(), 0);
+}
+
+// WM_APPCOMMAND as the system sends it for a key, answered TRUE.
+void WineTest::sendAppCommand(const QString &name)
+{
+    const std::pair<const char *, int> commands[] = {
+        {"playpause", 14}, {"play", 46}, {"pause", 47}, {"stop", 13}, {"next", 11}, {"previous", 12},
+    };
+    const auto known = std::find_if(std::begin(commands), std::end(commands),
+                                    [&](const auto &command) { return name == QLatin1String(command.first); });
+    QVERIFY2(known != std::end(commands), qPrintable(QStringLiteral("no app command \"%1\"").arg(name)));
+    lastAction = steady_clock::now();
+    QCOMPARE(runHelper({"appcommand", QString::number(known->second)}), 0);
+}
+
+// A click on a thumbnail button of the taskbar, sent as Explorer sends it.
+void WineTest::clickThumbButton(const QString &name)
+{
+    const QStringList buttons{QStringLiteral("previous"), QStringLiteral("playpause"), QStringLiteral("next")};
+    QVERIFY2(buttons.contains(name), qPrintable(QStringLiteral("no thumbnail button \"%1\"").arg(name)));
+    lastAction = steady_clock::now();
+    QCOMPARE(runHelper({"thumb", QString::number(buttons.indexOf(name) + 1)}), 0);
 }
 
 // The picture regions equal the Linux window's, pixel for pixel: both

@@ -1,0 +1,222 @@
+#include "remote.h"
+
+#include "skin/form1.h"
+#include "toolkit/dispatch.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Each glyph command is the click on one glyph, offered while the hot zone
+// over its slot is shown.
+struct GlyphCommand {
+    RemoteCommand command;
+    TImage *TForm1::*hotZone;
+    TImage *TForm1::*glyph;
+    void (TForm1::*click)(TObject *);
+};
+constexpr std::array<GlyphCommand, 5> glyphCommands{{
+    {RemoteCommand::Play, &TForm1::Image19, &TForm1::Image20, &TForm1::Image20Click},
+    {RemoteCommand::Pause, &TForm1::Image27, &TForm1::Image28, &TForm1::Image28Click},
+    {RemoteCommand::Stop, &TForm1::Image21, &TForm1::Image22, &TForm1::Image22Click},
+    {RemoteCommand::Next, &TForm1::Image23, &TForm1::Image24, &TForm1::Image24Click},
+    {RemoteCommand::Previous, &TForm1::Image17, &TForm1::Image18, &TForm1::Image18Click},
+}};
+
+const GlyphCommand *glyphCommand(RemoteCommand command)
+{
+    for (const GlyphCommand &entry : glyphCommands)
+        if (entry.command == command)
+            return &entry;
+    return nullptr;
+}
+
+bool isHotZone(const TForm1 &window, const TControl &element)
+{
+    return std::any_of(glyphCommands.begin(), glyphCommands.end(),
+                       [&](const GlyphCommand &entry) { return window.*entry.hotZone == &element; });
+}
+
+} // namespace
+
+TRemoteControl::TRemoteControl(TForm1 &window) : window_(&window), windowElement_(&window)
+{
+    window_->addObserver(this);
+}
+
+TRemoteControl::~TRemoteControl()
+{
+    if (window_)
+        window_->removeObserver(this);
+}
+
+bool TRemoteControl::WindowStands() const
+{
+    return window_ != nullptr;
+}
+
+bool TRemoteControl::BoxOpen()
+{
+    return TForm::BoxOpen();
+}
+
+// The hot zones stay shown once a track has been chosen.
+bool TRemoteControl::TrackChosen() const
+{
+    return window_->Image17->Visible();
+}
+
+bool TRemoteControl::trackOpen() const
+{
+    return TrackChosen() && window_->MediaPlayer1->DeviceOpen();
+}
+
+bool TRemoteControl::Offered(RemoteCommand command) const
+{
+    if (BoxOpen())
+        return false;
+    const int selected = window_->ListBox1->ItemIndex();
+    switch (command) {
+    case RemoteCommand::Next:
+        return remoteEntryAfter(selected, window_->ListBox1->Count()).has_value();
+    case RemoteCommand::Previous:
+        return remoteEntryBefore(selected).has_value();
+    case RemoteCommand::Open:
+        return window_->ListBox1->Count() > 0;
+    case RemoteCommand::Seek:
+    case RemoteCommand::SetPosition:
+        return trackOpen() && window_->MediaPlayer1->Length() > 0;
+    case RemoteCommand::PlayPause:
+        return TrackChosen() && PlayPauseOffered();
+    default:
+        // A hot zone shown in the panel: hovering it lights the glyph that
+        // takes the click.
+        return TrackChosen() && (window_->*glyphCommand(command)->hotZone)->Visible();
+    }
+}
+
+bool TRemoteControl::PlayPauseOffered() const
+{
+    return Offered(RemoteCommand::Play) || Offered(RemoteCommand::Pause);
+}
+
+bool TRemoteControl::Run(RemoteCommand command)
+{
+    return Run(RemoteRequest{command});
+}
+
+bool TRemoteControl::Run(const RemoteRequest &request)
+{
+    if (!Offered(request.command))
+        return false;
+    RunTurn({request});
+    return true;
+}
+
+bool TRemoteControl::RunTurn(const std::vector<RemoteRequest> &requests)
+{
+    if (BoxOpen())
+        return false;
+    TListBox &list = *window_->ListBox1;
+    const RemoteTurn turn = mergeRemoteRequests(requests, list.ItemIndex(), list.Count());
+    const int boxesBefore = TForm::BoxesShown();
+    if (turn.choice)
+        list.Choose(*turn.choice);
+    bool moved = false;
+    for (const RemoteRequest &request : turn.after) {
+        if (TForm::BoxesShown() != boxesBefore)
+            break;
+        if (isRemoteMove(request.command))
+            moved = runMove(request) || moved;
+        else
+            runGlyph(request.command);
+    }
+    return moved;
+}
+
+// Clicks the command's glyph when the user could click it now.
+bool TRemoteControl::runGlyph(RemoteCommand command)
+{
+    if (command == RemoteCommand::PlayPause)
+        command = Offered(RemoteCommand::Play) ? RemoteCommand::Play : RemoteCommand::Pause;
+    if (!Offered(command))
+        return false;
+    const GlyphCommand &entry = *glyphCommand(command);
+    dispatchEvent([&] { (window_->*entry.click)(window_->*entry.glyph); });
+    return true;
+}
+
+// Moves the open track within: to a position past its end nothing, by an
+// offset past its end on to the next entry, as Next does; before its
+// start to its start. True when the track was moved.
+bool TRemoteControl::runMove(const RemoteRequest &request)
+{
+    if (!trackOpen())
+        return false;
+    bool moved = false;
+    dispatchEvent([&] {
+        TMediaPlayer &player = *window_->MediaPlayer1;
+        const int64_t lengthUs = int64_t(player.Length()) * 1000;
+        const int64_t targetUs =
+            request.command == RemoteCommand::SetPosition ? request.us : int64_t(player.Position()) * 1000 + request.us;
+        if (targetUs > lengthUs) {
+            if (request.command == RemoteCommand::Seek)
+                if (const std::optional<int> next = remoteEntryAfter(window_->ListBox1->ItemIndex(),
+                                                                     window_->ListBox1->Count()))
+                    window_->ListBox1->Choose(*next);
+            return;
+        }
+        player.Seek(int32_t(std::max<int64_t>(targetUs, 0) / 1000));
+        moved = true;
+    });
+    return moved;
+}
+
+std::optional<int> TRemoteControl::EntryNamed(const std::string &name) const
+{
+    for (int i = 0; i < window_->ListBox1->Count(); ++i)
+        if (window_->ListBox1->ItemText(i) == name)
+            return i;
+    return std::nullopt;
+}
+
+std::string TRemoteControl::OpenFileName() const
+{
+    return trackOpen() ? window_->MediaPlayer1->FileName : std::string();
+}
+
+int32_t TRemoteControl::PositionMs() const
+{
+    return trackOpen() ? window_->MediaPlayer1->Position() : 0;
+}
+
+int32_t TRemoteControl::LengthMs() const
+{
+    return trackOpen() ? window_->MediaPlayer1->Length() : 0;
+}
+
+RemoteStatus TRemoteControl::Status() const
+{
+    if (!trackOpen())
+        return RemoteStatus::Stopped;
+    TMediaPlayer &player = *window_->MediaPlayer1;
+    if (player.Mode() == TMPModes::mpPlaying)
+        return RemoteStatus::Playing;
+    const int32_t position = player.Position();
+    return position > 0 && position < player.Length() ? RemoteStatus::Paused : RemoteStatus::Stopped;
+}
+
+void TRemoteControl::controlChanged(TControl &element, TChange change)
+{
+    // The window's elements go first, then the window: none may be read.
+    if (change == TChange::Destroyed) {
+        if (&element == windowElement_)
+            window_ = nullptr;
+        return;
+    }
+    const bool offers = (change == TChange::Visible && isHotZone(*window_, element)) || change == TChange::Blocked
+                        || (&element == window_->ListBox1 && (change == TChange::Items || change == TChange::Selection));
+    if (offers && changed_)
+        changed_();
+}
