@@ -60,18 +60,29 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr uint roleList = 31;    // ATSPI_ROLE_LIST
 constexpr uint roleListBox = 98; // ATSPI_ROLE_LIST_BOX
 
-// Mixed names of every kind the order must agree on, with the odd one
-// that is no track.
-const QStringList folderNames{
-    QStringLiteral("Ёлка.mp3"),    QStringLiteral("ёж.mp3"),       QStringLiteral("Еж.mp3"),
-    QStringLiteral("Жук.mp3"),     QStringLiteral("ежевика.mp3"),  QStringLiteral("Їжак.mp3"),
-    QStringLiteral("Іва.mp3"),     QStringLiteral("Ґанок.mp3"),    QStringLiteral("École.mp3"),
-    QStringLiteral("ecole.mp3"),   QStringLiteral("Émile.mp3"),    QStringLiteral("Zebra.mp3"),
-    QStringLiteral("zebra.mp3"),   QStringLiteral("über.mp3"),     QStringLiteral("Uber.mp3"),
-    QStringLiteral("10 Ten.mp3"),  QStringLiteral("2 Two.mp3"),    QStringLiteral("1 One.mp3"),
-    QStringLiteral("_under.mp3"),  QStringLiteral("a_b.mp3"),      QStringLiteral("ab.mp3"),
-    QStringLiteral("MIXED.MP3"),   QStringLiteral("Mixed.Mp3"),    QStringLiteral("notes.txt"),
-};
+// The mixed names both programs must list in one order, in that order
+// (tests/fixtures/list-order.txt, which the Windows program's test reads
+// too).
+QStringList listedInOrder()
+{
+    QStringList names;
+    QFile file(QStringLiteral(LUMETRA_LIST_ORDER));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                names << QString::fromUtf8(line.trimmed());
+    return names;
+}
+
+// Beside them, names that only a file system that tells letter case apart
+// holds (twins of two of them), and a file that is no track.
+const QStringList linuxOnlyNames{QStringLiteral("Zebra.mp3"), QStringLiteral("Mixed.Mp3"),
+                                 QStringLiteral("notes.txt")};
+
+QStringList folderNames()
+{
+    return listedInOrder() + linuxOnlyNames;
+}
 
 class AccessibilityBus {
 public:
@@ -158,7 +169,9 @@ void ListOrderTest::initTestCase()
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("runtime")));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const QString &name : folderNames) {
+    const QStringList ordered = listedInOrder();
+    QVERIFY2(!ordered.isEmpty(), LUMETRA_LIST_ORDER);
+    for (const QString &name : ordered + linuxOnlyNames) {
         QFile file(root.filePath(QStringLiteral("Lumetra/") + name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -216,20 +229,25 @@ void ListOrderTest::listOrder()
         if (list)
             for (const AccessibleRef &entry : bus.children(*list))
                 shown.append(bus.name(entry));
-        return shown.size() == folderNames.size() - 1;
+        return shown.size() == folderNames().size() - 1;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(read(), qPrintable(list ? QStringLiteral("the list reads %1").arg(shown.join(" | "))
                                                       : QStringLiteral("no list \"Треки\" on the bus")),
                               15000);
     // The order the Linux program has always given: the names compared as
     // Qt compares text with case ignored, then by their bytes.
-    QStringList expected = folderNames.filter(QRegularExpression(QStringLiteral("\\.mp3$"),
+    QStringList expected = folderNames().filter(QRegularExpression(QStringLiteral("\\.mp3$"),
                                                                  QRegularExpression::CaseInsensitiveOption));
     std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
         const int byName = QString::compare(a, b, Qt::CaseInsensitive);
         return byName != 0 ? byName < 0 : a.toUtf8() < b.toUtf8();
     });
     QCOMPARE(shown, expected);
+    // The names both programs share come in the shared order.
+    const QStringList ordered = listedInOrder();
+    QStringList shared = shown;
+    shared.removeIf([&](const QString &name) { return !ordered.contains(name); });
+    QCOMPARE(shared, ordered);
 }
 
 QTEST_GUILESS_MAIN(ListOrderTest)
