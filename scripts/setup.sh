@@ -42,6 +42,10 @@ packages=(
   # the disc benchmark's kernel-mounted disc: a compressed image of the
   # disc's files that this kernel mounts (it may lack ISO 9660)
   squashfs-tools
+  # the disc's start in compressed streams (tools/cd/start-streams.py) and
+  # its unpacker, with liblzma linked in; the benchmark's zstd to compare,
+  # and a notification service for the first sign of a start
+  python3 xz-utils liblzma-dev zstd dunst libglib2.0-bin
   # the Windows program: the cross compiler (its -posix flavour has
   # std::thread), Wine to run it, the resource tools that read its icon and
   # version block; libjpeg-turbo's source is unpacked with dpkg-source

@@ -74,8 +74,9 @@ cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
 printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r\n' |
     iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$stage/autorun.inf"
 
-# The files a start reads (player/STARTSET) lie at the start of the image,
-# one after another in the list's order, so that autorun.sh can read them
+# The files a start reads (player/STARTSET: the glibc floor, the unpacker
+# and the compressed streams of player/start/) lie at the start of the
+# image, one after another in the list's order, so that a start reads them
 # in one sweep: the higher a file's weight, the nearer the start it lies.
 set --
 if [ -f "$stage/player/STARTSET" ]; then
@@ -90,8 +91,9 @@ fi
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
 # The player's files are compressed, each in blocks that are read as
-# needed: a drive reads less at start-up.
+# needed: a drive reads less where they are read. The streams of start/
+# are compressed already.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
     -V "$label" "$@" -o "$out" "$stage" -- \
-    -set_filter_r --zisofs /player -- >&2
+    -set_filter_r --zisofs /player -- -set_filter_r --remove-all-filters /player/start -- >&2
 echo "$out: $found tracks, volume $label"

@@ -4,7 +4,10 @@
 # disc's player must run as it is. Made once with mmdebstrap and kept in
 # the build tree between runs.
 #
-#   make-rootfs.sh FOLDER [RELEASE]     RELEASE: bookworm unless given
+#   make-rootfs.sh FOLDER [RELEASE [NAME PACKAGE...]]
+#
+# RELEASE: bookworm unless given. The root is FOLDER/RELEASE, or
+# FOLDER/NAME with the packages named added (a desktop's common libraries).
 #
 # Exits 77 (skipped) where this machine cannot make or enter one: not root,
 # no mount namespaces, or no mmdebstrap (scripts/setup.sh installs it).
@@ -13,6 +16,9 @@ set -uo pipefail
 readonly SKIPPED=77
 folder=${1:?usage: make-rootfs.sh FOLDER [RELEASE]}
 release=${2:-bookworm}
+name=${3:-$release}
+shift $(($# < 3 ? $# : 3))
+include=$(IFS=,; echo "$*")
 
 log_tag=rootfs
 # shellcheck source=tests/support/lib.sh
@@ -28,7 +34,7 @@ if ! unshare -m true 2>/dev/null; then
 fi
 command -v mmdebstrap >/dev/null || { log "FAIL: mmdebstrap is missing: run scripts/setup.sh"; exit 1; }
 
-root=$folder/$release
+root=$folder/$name
 if [[ -f $root/etc/debian_version && -x $root/bin/sh ]]; then
   log "$root is there already (Debian $(cat "$root/etc/debian_version"))"
   exit 0
@@ -36,6 +42,6 @@ fi
 rm -rf "$root" "$root.part"
 mkdir -p "$folder"
 log "making a minimal $release in $root"
-mmdebstrap --quiet --variant=minbase "$release" "$root.part" || { log "FAIL: mmdebstrap failed"; exit 1; }
+mmdebstrap --quiet --variant=minbase ${include:+--include="$include"} "$release" "$root.part" || { log "FAIL: mmdebstrap failed"; exit 1; }
 mv "$root.part" "$root"
 log "$root: Debian $(cat "$root/etc/debian_version"), $(du -sh "$root" | cut -f1)"
