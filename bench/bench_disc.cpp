@@ -1,8 +1,7 @@
 // The disc's own player: what it weighs and how soon it starts.
 //
-//   sizes      the player folder by component, as laid out and compressed
-//              as the image compresses it (zisofs: zlib in 32 KB blocks),
-//              and the image itself
+//   sizes      the player folder by component, the start's streams, and
+//              the image itself
 //   slow disc  the image served as a 24x drive serves it (tests/support/
 //              discfs.py: 3.6 MB/s, 80 ms a seek, one read at a time),
 //              the kernel's caches dropped; from the exec of autorun.sh to
@@ -100,42 +99,27 @@ QString componentOf(const QString &relative)
     return QStringLiteral("other libraries (compression, systemd, crypto, ...)");
 }
 
-// The bytes zisofs stores for a file: zlib at its best, block by block.
-qint64 compressedSize(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 total = 0;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(32 * 1024);
-        // qCompress prefixes the zlib stream with 4 bytes of length.
-        total += std::min<qint64>(qCompress(block, 9).size() - 4, block.size());
-    }
-    return total;
-}
-
 void printSizes(const QString &image, const QString &playerDir)
 {
-    std::map<QString, std::pair<qint64, qint64>> sizes;
-    qint64 plain = 0, packed = 0;
+    std::map<QString, qint64> sizes;
+    qint64 plain = 0;
     QDirIterator it(playerDir, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        auto &[size, compressed] = sizes[componentOf(QDir(playerDir).relativeFilePath(path))];
-        const qint64 fileSize = QFileInfo(path).size();
-        const qint64 fileCompressed = compressedSize(path);
-        size += fileSize;
-        compressed += fileCompressed;
-        plain += fileSize;
-        packed += fileCompressed;
+        const QString relative = QDir(playerDir).relativeFilePath(path);
+        const qint64 size = QFileInfo(path).size();
+        sizes[relative.startsWith(QLatin1String("start/")) ? QStringLiteral("the start's streams (xz)") : componentOf(relative)] += size;
+        plain += size;
     }
-    std::vector<std::pair<QString, std::pair<qint64, qint64>>> rows(sizes.begin(), sizes.end());
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
-    std::printf("\nThe player folder, by component        as laid out   compressed on the disc\n");
+    std::vector<std::pair<QString, qint64>> rows(sizes.begin(), sizes.end());
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::printf("\nThe player folder, by component        as laid out\n");
     for (const auto &[name, size] : rows)
-        std::printf("  %-40s %7.1f MB   %7.1f MB\n", qPrintable(name), size.first / 1e6, size.second / 1e6);
-    std::printf("  %-40s %7.1f MB   %7.1f MB   (goal: 100 MB)\n", "all", plain / 1e6, packed / 1e6);
+        std::printf("  %-40s %7.1f MB\n", qPrintable(name), size / 1e6);
+    std::printf("  %-40s %7.1f MB\n", "all", plain / 1e6);
+    const qint64 always = QFileInfo(playerDir + QStringLiteral("/start/main.tar.xz")).size();
+    std::printf("The start's streams: %.1f MB read by every start, %.1f MB more where the host lacks the common libraries\n",
+                always / 1e6, (sizes[QStringLiteral("the start's streams (xz)")] - always) / 1e6);
     std::printf("The image (player, tracks, README, autorun.sh): %.1f MB\n", QFileInfo(image).size() / 1e6);
 }
 
@@ -244,8 +228,8 @@ DiscReads readsIn(const QString &log)
 
 // How the image is mounted: as fuseiso mounts an ISO image, reading the
 // head of every compressed file of a folder when it first looks into it;
-// or as the kernel mounts a disc, with a compressed file system of the
-// kernel's (squashfs in 32 KB blocks, the disc's files in the disc's
+// or as the kernel mounts a disc, with a file system of the kernel's
+// (squashfs, its files stored uncompressed as on the disc, in the disc's
 // order) on a loop device, since this kernel may lack ISO 9660.
 enum class Mount { Fuseiso, Kernel };
 
@@ -377,13 +361,13 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Ru
             result = slow;
     }
     if (mounted) {
-        if (mount == Mount::Fuseiso) {
-            QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
-        } else {
-            // The player's last files may still be held for a moment.
-            for (int i = 0; i < 50 && QProcess::execute(QStringLiteral("umount"), {disc}) != 0; ++i)
-                QThread::msleep(100);
-        }
+        // The player's last files, and the unpacker's watcher, which runs from
+        // the disc until it has removed the memory folder, may still hold it
+        // for a moment.
+        const QString unmount = mount == Mount::Fuseiso ? QStringLiteral("fusermount") : QStringLiteral("umount");
+        const QStringList arguments = mount == Mount::Fuseiso ? QStringList{"-u", disc} : QStringList{disc};
+        for (int i = 0; i < 50 && QProcess::execute(unmount, arguments) != 0; ++i)
+            QThread::msleep(100);
     }
     if (!loop.isEmpty())
         QProcess::execute(QStringLiteral("losetup"), {"-d", loop});
@@ -425,7 +409,8 @@ QString kernelImage(const QString &image, const QString &folder)
             sort.write("player/start-zstd/" + line.mid(6).chopped(3) + ".zst " + QByteArray::number(priority--) + '\n');
     }
     sort.close();
-    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-comp", "gzip", "-b", "32768", "-sort", sortFile, "-noappend",
+    // Stored as on the disc: its files uncompressed, the streams as they are.
+    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-noD", "-noF", "-b", "131072", "-sort", sortFile, "-noappend",
                                             "-quiet", "-no-progress"}))
         return {};
     QDir(tree).removeRecursively();

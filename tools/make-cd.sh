@@ -14,8 +14,7 @@
 # disc's root) or by a double click in windows\, its ..\Lumetra\ is the
 # disc's Lumetra folder either way. The image is ISO 9660 with Rock
 # Ridge (the names exactly as given, and the programs executable, on Linux)
-# and Joliet (the same names on Windows); player/ is compressed (zisofs,
-# which Linux reads transparently). LABEL is the volume name, under which
+# and Joliet (the same names on Windows). LABEL is the volume name, under which
 # desktops mount the disc; LUMETRA unless given. Needs xorriso.
 #
 # player/ is the build tree's: PLAYER_DIR names a folder laid out already;
@@ -90,10 +89,11 @@ fi
 
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
-# The player's files are compressed, each in blocks that are read as
-# needed: a drive reads less where they are read. The streams of start/
-# are compressed already.
+# Nothing is compressed on the disc: a start reads its files from the
+# compressed streams of player/start/, and the few pages it reads of the
+# rest (ICU's data) come the faster so. A file system that reads the head
+# of every compressed file in a folder the first time it looks into it (a
+# FUSE mount of the image) would read them all before the first page.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
-    -V "$label" "$@" -o "$out" "$stage" -- \
-    -set_filter_r --zisofs /player -- -set_filter_r --remove-all-filters /player/start -- >&2
+    -V "$label" "$@" -o "$out" "$stage" >&2
 echo "$out: $found tracks, volume $label"

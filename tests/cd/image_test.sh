@@ -2,7 +2,8 @@
 # The disc image made by tools/make-cd.sh from the demo tracks: read back
 # with xorriso, both its Rock Ridge tree (Linux) and its Joliet tree
 # (Windows) hold every name exactly as given, autorun.sh and the player are
-# executable, and the player's files are compressed. Then autorun.sh, taken
+# executable, and the start's streams are there, with nothing compressed a
+# second time. Then autorun.sh, taken
 # off the image, where the disc's player cannot run: it names the glibc
 # needed, or the noexec mount, and starts an installed player instead when
 # there is one. (tst_discplayer runs the disc's player itself.) The Windows
@@ -56,8 +57,8 @@ grep -qx -- "-r.xr.xr.x '/autorun.sh'" <<<"$modes" || fail "autorun.sh is not ex
 grep -qx -- "-r.xr.xr.x '/player/bin/lumetra'" <<<"$modes" || fail "the player is not executable for all"
 grep -qx -- "-r.xr.xr.x '/player/libexec/gst-plugin-scanner'" <<<"$modes" || fail "the plugin scanner is not executable"
 streams=$(xorriso -indev "$tmp/cd.iso" -find /player -type f -exec show_stream 2>/dev/null)
-grep -q "'/player/lib/libQt6Core.so.6' < --zisofs-decode" <<<"$streams" || fail "the player's libraries are not compressed"
-grep -q "'/player/start/main.tar.xz' < --zisofs-decode" <<<"$streams" && fail "the start's streams are compressed twice"
+grep -q "'/player/start/main.tar.xz'" <<<"$streams" || fail "the disc has no start stream: $streams"
+grep -q "zisofs" <<<"$streams" && fail "files of player/ are compressed on the disc: $(grep zisofs <<<"$streams" | head -n3)"
 # The files a start reads (player/STARTSET: the glibc floor, the unpacker
 # and the streams of player/start/) lie first in the image's data, one
 # right after another in the list's order, so that one sweep reads them.

@@ -177,6 +177,10 @@ if [ -x "$player/start/unpack" ]; then
     case $(mount_field "$player" type) in
         iso9660 | udf | squashfs | fuse.*)
             notice=$(starting_notice)
+            # The unpacker and its manifest lie one after the other on the
+            # disc: one read of both, where the program's start would fault
+            # its pages in out of order.
+            cat -- "$player/start/unpack" "$player/start/MANIFEST.xz" >/dev/null 2>&1
             if folder=$("$player/start/unpack" "$disc" $$ ${notice:+"$notice"}); then
                 run_in=$folder
             else

@@ -32,16 +32,20 @@ from concurrent.futures import ThreadPoolExecutor
 # text or pixels: the text stack (fontconfig, FreeType, HarfBuzz,
 # Graphite), the image codecs (libpng, libjpeg), xcb-image's pixel
 # conversions and GL stay the disc's, so that the window is the same
-# pixels everywhere. Each group in the order its streams lie on the disc.
+# pixels everywhere. The libraries that only their disc copies need go with
+# them, and may be the host's too. Each group in the order its streams lie
+# on the disc: those that even a minimal system holds last, so that where
+# it leaves them unread, no gap is passed over.
 HOSTABLE = [
-    r"libstdc\+\+\.so\.6|libgcc_s\.so\.1",
-    r"libz\.so\.1|libexpat\.so\.1",
-    r"lib(glib|gobject|gio|gmodule)-2\.0\.so\.0",
     r"libX11\.so\.6|libX11-xcb\.so\.1|libXau\.so\.6|libXdmcp\.so\.6|libXcursor\.so\.1|libXfixes\.so\.3"
     r"|libXrender\.so\.1|libICE\.so\.6|libSM\.so\.6"
     r"|libxcb(-(randr|render|shape|shm|sync|xfixes|xkb|icccm|keysyms|util))?\.so\.[0-9]+",
+    r"lib(glib|gobject|gio|gmodule)-2\.0\.so\.0",
     r"libpulse\.so\.0",
     r"libdbus-1\.so\.3",
+    r"libexpat\.so\.1",
+    r"libstdc\+\+\.so\.6|libgcc_s\.so\.1",
+    r"libz\.so\.1",
     r"libsystemd\.so\.0",
 ]
 # Loaded with dlopen by the first, so not among its needs.
@@ -126,7 +130,8 @@ def disc_entries(folder, in_set, relative=""):
 
 
 def pack(folder, files, out):
-    """A ustar archive of the files, each folder before what it holds, in xz at its best."""
+    """A ustar archive of the files, each folder before what it holds, in xz at its best: with
+    the x86 code filter, which takes a tenth off the libraries, and in one block."""
     members, seen = [], set()
     for path in files:
         parts = path.split("/")
@@ -139,7 +144,7 @@ def pack(folder, files, out):
     tar = subprocess.Popen(["tar", "-C", folder, "--format=ustar", "--owner=0", "--group=0", "--numeric-owner",
                             "--no-recursion", "-cf", "-", "--", *members], stdout=subprocess.PIPE)
     with open(out, "wb") as sink:
-        xz = subprocess.run(["xz", "-9e", "-T1", "--check=crc64", "-c"], stdin=tar.stdout, stdout=sink)
+        xz = subprocess.run(["xz", "--x86", "--lzma2=preset=9e", "-T1", "--check=crc64", "-c"], stdin=tar.stdout, stdout=sink)
     tar.stdout.close()
     if tar.wait() != 0 or xz.returncode != 0:
         sys.exit(f"start-streams: could not pack {out}")
@@ -183,13 +188,14 @@ def main():
         pending += needs.get(libraries[soname], [])
     conditional = sorted((s for s, p in libraries.items() if p not in always),
                          key=lambda s: (group_of(s) if group_of(s) is not None else len(HOSTABLE), s))
-    # A library only its parents need lies beside its first parent.
+    # A library only its parents need lies after its last parent.
     ordered = [s for s in conditional if group_of(s) is not None]
-    for soname in conditional:
-        if soname in ordered:
-            continue
-        parents = [i for i, s in enumerate(ordered) if soname in needs.get(libraries[s], [])]
-        ordered.insert(parents[0] + 1 if parents else len(ordered), soname)
+    for _ in range(len(conditional)):
+        for soname in conditional:
+            parents = [i for i, s in enumerate(ordered) if soname in needs.get(libraries[s], [])]
+            if soname not in ordered and parents:
+                ordered.insert(parents[-1] + 1, soname)
+    ordered += [s for s in conditional if s not in ordered]
 
     start = os.path.join(folder, "start")
     os.makedirs(start, exist_ok=True)
@@ -198,7 +204,7 @@ def main():
     with ThreadPoolExecutor(max_workers=6) as pool:
         list(pool.map(lambda job: pack(folder, *job), jobs))
 
-    hostable = [s for s in libraries if group_of(s) is not None]
+    hostable = [s for s in libraries if libraries[s] not in always]
     # The libraries whose disc copies a host's copy of a common library may take.
     taken_by_hostable = {n for s in hostable for n in needs.get(libraries[s], []) if n in libraries}
     lines = ["# The disc's start: written by tools/cd/start-streams.py, read by start/unpack.",
@@ -206,7 +212,7 @@ def main():
     for soname in sorted(libraries, key=lambda s: (libraries[s] not in always, ordered.index(s) if s in ordered else 0, s)):
         path = libraries[soname]
         stream = "main.tar.xz" if path in always else soname + ".tar.xz"
-        lines.append(f"lib {soname} {stream} {int(group_of(soname) is not None)}")
+        lines.append(f"lib {soname} {stream} {int(path not in always)}")
     lines += [f"needs - {n}" for n in root_needs]
     for soname, path in sorted(libraries.items()):
         lines += [f"needs {soname} {n}" for n in sorted(set(needs.get(path, []))) if n in libraries]

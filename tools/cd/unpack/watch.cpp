@@ -78,8 +78,8 @@ struct FreeReply {
 };
 
 // Whether a window of the player's is shown: a top-level window, or one a
-// window manager has framed, that carries the player's _NET_WM_PID and is
-// viewable.
+// window manager has framed (two levels down at most), that carries the
+// player's _NET_WM_PID and is viewable with its frame.
 class WindowLook {
 public:
     bool open()
@@ -100,7 +100,7 @@ public:
         root_ = screens.data->root;
         const char name[] = "_NET_WM_PID";
         std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
-            xcb_.internAtomReply(connection_, xcb_.internAtom(connection_, 1, sizeof name - 1, name), nullptr));
+            xcb_.internAtomReply(connection_, xcb_.internAtom(connection_, 0, sizeof name - 1, name), nullptr));
         pidAtom_ = reply ? reply->atom : XCB_ATOM_NONE;
         return pidAtom_ != XCB_ATOM_NONE;
     }
@@ -115,17 +115,21 @@ public:
         if (!connection_ || xcb_.hasError(connection_))
             return false;
         for (xcb_window_t top : childrenOf(root_)) {
-            if (ours(top, player))
+            if (viewable(top) && (ours(top, player) || framesOurs(top, player, 2)))
                 return true;
-            for (xcb_window_t inner : childrenOf(top)) {
-                if (ours(inner, player) && viewable(top))
-                    return true;
-            }
         }
         return false;
     }
 
 private:
+    bool framesOurs(xcb_window_t frame, pid_t player, int depth)
+    {
+        for (xcb_window_t inner : childrenOf(frame)) {
+            if (ours(inner, player) || (depth > 1 && framesOurs(inner, player, depth - 1)))
+                return true;
+        }
+        return false;
+    }
     std::vector<xcb_window_t> childrenOf(xcb_window_t window)
     {
         std::unique_ptr<xcb_query_tree_reply_t, FreeReply> tree(
