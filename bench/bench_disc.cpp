@@ -168,7 +168,8 @@ Started start(const QString &program, const QString &workingDir, const QProcessE
     if (fields.size() > 2 && fields[2].toDouble() >= 0)
         result.signMs = fields[2].toDouble();
     QThread::msleep(uint(std::max(0.0, 3000 - result.windowMs)));
-    if (mapwait.canReadLine() || mapwait.waitForReadyRead(10)) {
+    // The sign is taken away a moment after the window is up.
+    if (mapwait.canReadLine() || mapwait.waitForReadyRead(result.signMs ? 3000 : 10)) {
         const QStringList gone = QString::fromLatin1(mapwait.readLine()).trimmed().split(QLatin1Char(' '));
         if (gone.value(0) == QLatin1String("gone"))
             result.signGoneMs = gone.value(1).toDouble();

@@ -48,6 +48,9 @@ HOSTABLE = [
     r"libz\.so\.1",
     r"libsystemd\.so\.0",
 ]
+# What a minimal Debian holds (its package manager's and util-linux's
+# libraries): their streams lie last, whichever library needs them.
+MINIMAL = re.compile(r"lib(stdc\+\+|gcc_s|z|systemd|lz4|gcrypt|gpg-error|cap|uuid|mount|blkid|selinux|pcre2-8|lzma|zstd)\.so\.[0-9.]+")
 # Loaded with dlopen by the first, so not among its needs.
 DLOPENED = {"libX11.so.6": ["libXcursor.so.1"]}
 GLIBC = re.compile(r"^(ld-linux.*|lib(c|m|dl|pthread|rt|resolv|util|anl|mvec|BrokenLocale)\.so.*|libnss_.*)$")
@@ -196,6 +199,7 @@ def main():
             if soname not in ordered and parents:
                 ordered.insert(parents[-1] + 1, soname)
     ordered += [s for s in conditional if s not in ordered]
+    ordered = [s for s in ordered if not MINIMAL.fullmatch(s)] + [s for s in ordered if MINIMAL.fullmatch(s)]
 
     start = os.path.join(folder, "start")
     os.makedirs(start, exist_ok=True)

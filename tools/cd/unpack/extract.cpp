@@ -245,8 +245,10 @@ bool extractStream(const std::string &stream, int folder, Bounds &bounds, std::v
                 return false;
             }
             bounds.bytesLeft -= size;
-            if (!writeFile(reader, folder, path, size, mode_t(mode & 0755), std::int64_t(mtime), error))
+            if (!writeFile(reader, folder, path, size, mode_t(mode & 0755), std::int64_t(mtime), error)) {
+                error = stream + ": " + error;
                 return false;
+            }
         } else {
             // Links, devices, long names: none is in what the disc's build writes.
             error = stream + ": refused " + path + ", of type '" + std::string(1, type) + "'";
