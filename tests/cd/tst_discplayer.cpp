@@ -115,9 +115,15 @@ QString memoryFolderOf(qint64 pid)
     return {};
 }
 
-// The memory folder goes once the player has ended.
-void expectFolderGone(const QString &folder)
+// The memory folder goes once the player has ended. Seen from here, a
+// folder under the root file system's /dev is under this machine's /dev,
+// which tests/cd/in-rootfs.sh binds there.
+void expectFolderGone(const QString &root, const QString &seen)
 {
+    const QString folder = !root.isEmpty() && seen.startsWith(root + QStringLiteral("/dev/"))
+                               ? seen.mid(root.size())
+                               : seen;
+    QVERIFY2(folder.startsWith(QLatin1Char('/')), qPrintable(folder));
     QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(folder),
                               qPrintable(QStringLiteral("%1 is still there 5 s after the player ended").arg(folder)), 5000);
 }
@@ -269,7 +275,9 @@ void DiscPlayerTest::expectLibrariesOf(const QString &root, const QString &discP
                                    QStringLiteral("libpulse\\.so\\.0")}) {
         const QStringList mapped = mappedFiles(program.pid(), QLatin1Char('/') + library);
         QVERIFY2(mapped.size() == 1, qPrintable(QStringLiteral("%1 mapped as %2").arg(library, mapped.join(QStringLiteral(", ")))));
-        QVERIFY2(mapped[0].startsWith((rootHasThem ? root : folder) + QLatin1Char('/')),
+        // The memory folder may lie in the root too (its /dev/shm).
+        const bool fromFolder = mapped[0].startsWith(folder + QLatin1Char('/'));
+        QVERIFY2(rootHasThem ? !fromFolder && mapped[0].startsWith(root + QLatin1Char('/')) : fromFolder,
                  qPrintable(QStringLiteral("%1 is mapped from %2, the root %3 them")
                                 .arg(library, mapped[0], rootHasThem ? QStringLiteral("has") : QStringLiteral("lacks"))));
     }
@@ -327,7 +335,7 @@ void DiscPlayerTest::playsWhereNothingIsInstalled()
     if (QTest::currentTestFailed())
         return;
     closeAndExpectExit();
-    expectFolderGone(folder);
+    expectFolderGone(root, folder);
 }
 
 void DiscPlayerTest::leavesNoFolderWhenEndedBySignal_data()
@@ -351,7 +359,7 @@ void DiscPlayerTest::leavesNoFolderWhenEndedBySignal()
     const pid_t player = pid_t(program.pid());
     QCOMPARE(::kill(player, signal), 0);
     QTRY_VERIFY2_WITH_TIMEOUT(::kill(player, 0) != 0, "the player still runs 10 s after the signal", 10000);
-    expectFolderGone(folder);
+    expectFolderGone(root, folder);
 }
 
 // Started on this machine, which has its own Qt and GStreamer: it runs
@@ -397,7 +405,7 @@ void DiscPlayerTest::mapsNothingOfTheMachine()
     for (const QString &fontCache : mappedFiles(program.pid(), QStringLiteral("\\.cache-[0-9]+$")))
         QVERIFY2(fontCache.startsWith(cache + QLatin1Char('/')), qPrintable(QStringLiteral("maps the font cache %1").arg(fontCache)));
     closeAndExpectExit();
-    expectFolderGone(folder);
+    expectFolderGone({}, folder);
 }
 
 QTEST_GUILESS_MAIN(DiscPlayerTest)

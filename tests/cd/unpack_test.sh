@@ -100,8 +100,7 @@ out.close()"
   log "refused $name: $(cat "$tmp/err")"
 done
 
-# A damaged stream, and a file larger than a start can need (a stream of
-# zeros that says it holds 2 GB).
+# A damaged stream.
 rm -rf "$tmp/hostile"
 make_disc hostile "$writer
 import os
@@ -112,14 +111,21 @@ watch_me
 XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/hostile" "$watcher_target" >/dev/null 2>"$tmp/err" && fail "a damaged stream was taken"
 [[ -z $(find "$runtime" -mindepth 1 -maxdepth 1) ]] || fail "a damaged stream left its folder behind"
 log "refused a damaged stream: $(cat "$tmp/err")"
+# A file of 600 MB, zeros, which xz makes a stream of 90 KB: more than a
+# start can need.
 rm -rf "$tmp/hostile"
 make_disc hostile "import sys, subprocess
-header = bytearray(512); header[0:1] = b'a'; header[100:108] = b'0000755\\0'; header[124:136] = b'17777777777\\0'
+size = 600 << 20
+header = bytearray(512); header[0:1] = b'a'; header[100:108] = b'0000755\\0'; header[124:136] = b'%011o\\0' % size
 header[136:148] = b'00000000000\\0'; header[156:157] = b'0'; header[257:263] = b'ustar\\0'; header[263:265] = b'00'
-header[148:156] = b' ' * 8; header[148:156] = ('%06o\\0 ' % sum(header)).encode()
-open(sys.argv[1], 'wb').write(subprocess.run(['xz'], input=bytes(header) + bytes(1 << 20), capture_output=True).stdout)"
+header[148:156] = b' ' * 8; header[148:156] = b'%06o\\0 ' % sum(header)
+xz = subprocess.Popen(['xz', '-0', '-T1'], stdin=subprocess.PIPE, stdout=open(sys.argv[1], 'wb'))
+xz.stdin.write(bytes(header))
+for _ in range(size >> 20):
+    xz.stdin.write(bytes(1 << 20))
+xz.stdin.write(bytes(1024)); xz.stdin.close(); sys.exit(xz.wait())"
 watch_me
-XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/hostile" "$watcher_target" >/dev/null 2>"$tmp/err" && fail "a file of 2 GB was taken"
-[[ -z $(find "$runtime" -mindepth 1 -maxdepth 1) ]] || fail "a file of 2 GB left its folder behind"
+XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/hostile" "$watcher_target" >/dev/null 2>"$tmp/err" && fail "a file of 600 MB was taken"
+[[ -z $(find "$runtime" -mindepth 1 -maxdepth 1) ]] || fail "a file of 600 MB left its folder behind"
 log "refused a file larger than the bounds: $(cat "$tmp/err")"
 log "PASS"
