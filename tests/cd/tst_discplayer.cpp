@@ -1,7 +1,7 @@
 // The disc's own player, as a person holding the disc meets it: the image
 // that tools/make-cd.sh writes, mounted read-only (fuseiso), and its
-// autorun.sh run inside a minimal Debian root file system that has nothing
-// of the player's stack (tests/cd/make-rootfs.sh, entered by
+// autorun.sh run inside a minimal Debian 12 or 13 root file system that has
+// nothing of the player's stack (tests/cd/make-rootfs.sh, entered by
 // tests/cd/in-rootfs.sh), or one that has the common libraries a desktop
 // holds, on the test's X display with a window manager and into the test's
 // sound server, whose output is recorded. Each row is a different mount
@@ -53,6 +53,18 @@ QString rootfs()
 QString rootfsWithLibraries()
 {
     return QStringLiteral(LUMETRA_ROOTFS_LIBRARIES);
+}
+
+// Debian 13, bare and with the common libraries, which are newer than the
+// disc's.
+QString trixie()
+{
+    return QStringLiteral(LUMETRA_ROOTFS_TRIXIE);
+}
+
+QString trixieWithLibraries()
+{
+    return QStringLiteral(LUMETRA_ROOTFS_TRIXIE_LIBRARIES);
 }
 
 // The progress bar's fill in the main window's client area. After the
@@ -166,9 +178,9 @@ void DiscPlayerTest::initTestCase()
         QSKIP(qPrintable(missing));
     if (geteuid() != 0)
         QSKIP("needs root to mount the image for all users and to enter the root file system");
-    for (const QString &root : {rootfs(), rootfsWithLibraries()}) {
+    for (const QString &root : {rootfs(), rootfsWithLibraries(), trixie(), trixieWithLibraries()}) {
         if (!QFile::exists(root + QStringLiteral("/etc/debian_version")))
-            QSKIP("no root file system: the tests cd_rootfs and cd_rootfs_libraries make them, and say why they could not");
+            QSKIP("no root file system: the tests cd_rootfs* make them, and say why they could not");
     }
     QVERIFY(work.isValid());
     QVERIFY2(QFile::exists(QStringLiteral(LUMETRA_DISC_IMAGE)), "no disc image: the test cd_disc_image makes it");
@@ -270,7 +282,7 @@ void DiscPlayerTest::startInRoot(const QString &root, const QString &discPath, i
 // memory folder where it lacks them; what draws is always the disc's.
 void DiscPlayerTest::expectLibrariesOf(const QString &root, const QString &discPath, const QString &folder)
 {
-    const bool rootHasThem = root == rootfsWithLibraries();
+    const bool rootHasThem = root == rootfsWithLibraries() || root == trixieWithLibraries();
     for (const QString &library : {QStringLiteral("libX11\\.so\\.6"), QStringLiteral("libglib-2\\.0\\.so"),
                                    QStringLiteral("libpulse\\.so\\.0")}) {
         const QStringList mapped = mappedFiles(program.pid(), QLatin1Char('/') + library);
@@ -304,6 +316,9 @@ void DiscPlayerTest::playsWhereNothingIsInstalled_data()
         << rootfsWithLibraries() << "/media/listener/LUMETRA" << 1000 << "/home/listener" << true;
     QTest::newRow("a desktop's common libraries, a space and Cyrillic letters")
         << rootfsWithLibraries() << "/media/user/Диск Лумет ра" << 0 << "/root" << true;
+    QTest::newRow("Debian 13, as a user") << trixie() << "/media/listener/LUMETRA" << 1000 << "/home/listener" << true;
+    QTest::newRow("Debian 13 with a desktop's common libraries, as a user")
+        << trixieWithLibraries() << "/media/listener/LUMETRA" << 1000 << "/home/listener" << true;
 }
 
 void DiscPlayerTest::playsWhereNothingIsInstalled()
@@ -345,6 +360,7 @@ void DiscPlayerTest::leavesNoFolderWhenEndedBySignal_data()
     QTest::newRow("terminated, nothing of the libraries in the root") << rootfs() << int(SIGTERM);
     QTest::newRow("killed, nothing of the libraries in the root") << rootfs() << int(SIGKILL);
     QTest::newRow("killed, the common libraries in the root") << rootfsWithLibraries() << int(SIGKILL);
+    QTest::newRow("terminated, Debian 13 with the common libraries") << trixieWithLibraries() << int(SIGTERM);
 }
 
 void DiscPlayerTest::leavesNoFolderWhenEndedBySignal()
