@@ -1,8 +1,7 @@
 // The disc's own player: what it weighs and how soon it starts.
 //
-//   sizes      the player folder by component, as laid out and compressed
-//              as the image compresses it (zisofs: zlib in 32 KB blocks),
-//              and the image itself
+//   sizes      the player folder by component, the start's streams, and
+//              the image itself
 //   slow disc  the image served as a 24x drive serves it (tests/support/
 //              discfs.py: 3.6 MB/s, 80 ms a seek, one read at a time),
 //              the kernel's caches dropped; from the exec of autorun.sh to
@@ -13,13 +12,17 @@
 //              folder (fontconfig reads its fonts), then with the cache
 //              kept; then as the kernel mounts a disc (a squashfs image of
 //              the disc's files in the disc's order, on a loop device:
-//              this kernel may lack ISO 9660). For each mount, the sweep of
-//              the start set alone, which autorun.sh makes first.
+//              this kernel may lack ISO 9660): on this machine, which holds
+//              the common libraries; with a notification service, to the
+//              first sign of the start and to its end; in a minimal Debian
+//              that holds none (ROOTFS, tests/cd/make-rootfs.sh); a second
+//              start with the caches kept. Then the streams' unpacking
+//              alone, as the disc has them (xz) and in zstd, to choose by.
 //   warm       the folder on a local disk, its caches warm, against the
 //              installed build in a CD folder: start-up and memory
 //              (VmRSS 3 s after exec), medians, interleaved
 //
-// Usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS]
+// Usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS [ROOTFS]]
 // Run by bench/disc_bench.sh, which makes the image and the installed
 // build and starts the X server and window manager. Needs root (the image
 // is mounted for every user, and the caches are dropped).
@@ -96,42 +99,27 @@ QString componentOf(const QString &relative)
     return QStringLiteral("other libraries (compression, systemd, crypto, ...)");
 }
 
-// The bytes zisofs stores for a file: zlib at its best, block by block.
-qint64 compressedSize(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 total = 0;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(32 * 1024);
-        // qCompress prefixes the zlib stream with 4 bytes of length.
-        total += std::min<qint64>(qCompress(block, 9).size() - 4, block.size());
-    }
-    return total;
-}
-
 void printSizes(const QString &image, const QString &playerDir)
 {
-    std::map<QString, std::pair<qint64, qint64>> sizes;
-    qint64 plain = 0, packed = 0;
+    std::map<QString, qint64> sizes;
+    qint64 plain = 0;
     QDirIterator it(playerDir, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        auto &[size, compressed] = sizes[componentOf(QDir(playerDir).relativeFilePath(path))];
-        const qint64 fileSize = QFileInfo(path).size();
-        const qint64 fileCompressed = compressedSize(path);
-        size += fileSize;
-        compressed += fileCompressed;
-        plain += fileSize;
-        packed += fileCompressed;
+        const QString relative = QDir(playerDir).relativeFilePath(path);
+        const qint64 size = QFileInfo(path).size();
+        sizes[relative.startsWith(QLatin1String("start/")) ? QStringLiteral("the start's streams (xz)") : componentOf(relative)] += size;
+        plain += size;
     }
-    std::vector<std::pair<QString, std::pair<qint64, qint64>>> rows(sizes.begin(), sizes.end());
-    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.first > b.second.first; });
-    std::printf("\nThe player folder, by component        as laid out   compressed on the disc\n");
+    std::vector<std::pair<QString, qint64>> rows(sizes.begin(), sizes.end());
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::printf("\nThe player folder, by component        as laid out\n");
     for (const auto &[name, size] : rows)
-        std::printf("  %-40s %7.1f MB   %7.1f MB\n", qPrintable(name), size.first / 1e6, size.second / 1e6);
-    std::printf("  %-40s %7.1f MB   %7.1f MB   (goal: 100 MB)\n", "all", plain / 1e6, packed / 1e6);
+        std::printf("  %-40s %7.1f MB\n", qPrintable(name), size / 1e6);
+    std::printf("  %-40s %7.1f MB\n", "all", plain / 1e6);
+    const qint64 always = QFileInfo(playerDir + QStringLiteral("/start/main.tar.xz")).size();
+    std::printf("The start's streams: %.1f MB read by every start, %.1f MB more where the host lacks the common libraries\n",
+                always / 1e6, (sizes[QStringLiteral("the start's streams (xz)")] - always) / 1e6);
     std::printf("The image (player, tracks, README, autorun.sh): %.1f MB\n", QFileInfo(image).size() / 1e6);
 }
 
@@ -141,6 +129,8 @@ struct Started {
     double windowMs = -1;
     std::optional<double> soundMs;
     double rssMb = 0;
+    std::optional<double> signMs;     // the notification service's first bubble
+    std::optional<double> signGoneMs; // and when it was taken away
 };
 
 qint64 residentKb(qint64 pid)
@@ -172,10 +162,18 @@ Started start(const QString &program, const QString &workingDir, const QProcessE
         mapwait.waitForFinished();
         return result;
     }
-    const QStringList fields = QString::fromLatin1(mapwait.readLine()).split(QLatin1Char(' '));
+    const QStringList fields = QString::fromLatin1(mapwait.readLine()).trimmed().split(QLatin1Char(' '));
     result.windowMs = fields.value(0).toDouble();
     const qint64 pid = fields.value(1).toLongLong();
+    if (fields.size() > 2 && fields[2].toDouble() >= 0)
+        result.signMs = fields[2].toDouble();
     QThread::msleep(uint(std::max(0.0, 3000 - result.windowMs)));
+    // The sign is taken away a moment after the window is up.
+    if (mapwait.canReadLine() || mapwait.waitForReadyRead(result.signMs ? 3000 : 10)) {
+        const QStringList gone = QString::fromLatin1(mapwait.readLine()).trimmed().split(QLatin1Char(' '));
+        if (gone.value(0) == QLatin1String("gone"))
+            result.signGoneMs = gone.value(1).toDouble();
+    }
     result.rssMb = residentKb(pid) / 1024.0;
     if (recording) {
         // The start-up sound follows the window's activation.
@@ -231,14 +229,16 @@ DiscReads readsIn(const QString &log)
 
 // How the image is mounted: as fuseiso mounts an ISO image, reading the
 // head of every compressed file of a folder when it first looks into it;
-// or as the kernel mounts a disc, with a compressed file system of the
-// kernel's (squashfs in 32 KB blocks, the disc's files in the disc's
+// or as the kernel mounts a disc, with a file system of the kernel's
+// (squashfs, its files stored uncompressed as on the disc, in the disc's
 // order) on a loop device, since this kernel may lack ISO 9660.
 enum class Mount { Fuseiso, Kernel };
 
-// What runs from the mounted disc: autorun.sh, as a person starts it, or
-// only the sweep of the start set that autorun.sh makes.
-enum class Run { Autorun, SweepOnly };
+// What runs from the mounted disc: autorun.sh, as a person starts it, here
+// or in a minimal Debian; or only the unpacking of the start's streams into
+// a memory folder, all of them, as a system without the common libraries
+// has it, with the xz and tar programs, in the disc's xz or in zstd.
+enum class Run { Autorun, AutorunBare, UnpackXz, UnpackZstd };
 
 struct SlowStart {
     Started started;
@@ -267,21 +267,35 @@ void dropCaches()
         std::fprintf(stderr, "the kernel's caches could not be dropped (not root?)\n");
 }
 
-// The sweep alone, as autorun.sh makes it: the start set read in its order.
-Started sweep(const QString &disc)
+// Every stream of the start unpacked alone, in the disc's order, with the
+// programs: the disc's xz streams, or the same archives in zstd.
+Started unpackAlone(const QString &disc, Run what)
 {
     Started result;
+    QTemporaryDir into;
     const SteadyTime began = steady_clock::now();
-    if (run(QStringLiteral("sh"), {"-c", "cd \"$1/player\" && set -- && while IFS= read -r f; do set -- \"$@\" \"$f\"; "
-                                         "done <STARTSET && cat -- \"$@\" >/dev/null",
-                                   "sweep", disc}))
+    const QString script = what == Run::UnpackXz
+                               ? QStringLiteral("cd \"$1/player\" && grep '^start/.*\\.tar\\.xz$' STARTSET | "
+                                                "while IFS= read -r s; do xz -dc \"$s\" | tar -x -C \"$2\" || exit 1; done")
+                               : QStringLiteral("cd \"$1/player\" && grep '^start/.*\\.tar\\.xz$' STARTSET | "
+                                                "while IFS= read -r s; do s=${s#start/}; "
+                                                "zstd -dc --long=27 \"start-zstd/${s%.xz}.zst\" | tar -x -C \"$2\" || exit 1; done");
+    if (run(QStringLiteral("sh"), {"-c", script, "unpack", disc, into.path()}))
         result.windowMs = duration<double, std::milli>(steady_clock::now() - began).count();
     return result;
 }
 
 // One start from a freshly mounted slow disc, the kernel's caches dropped.
-std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Run what, const QString &cacheDir,
-                                           const QString &scripts, const SoundRecording &recording)
+struct Where {
+    QString scripts; // tests/support
+    QString rootfs;  // a minimal Debian, for Run::AutorunBare
+    QString inRootfs;
+    QString busAddress; // a session bus with a notification service, or empty
+};
+
+std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Run what, bool warm,
+                                           const QString &cacheDir, const Where &where,
+                                           const SoundRecording &recording)
 {
     QTemporaryDir work;
     const QString name = QFileInfo(image).fileName();
@@ -302,7 +316,7 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Ru
     // --cached: the kernel reads ahead and keeps what it read, as it does
     // from a real drive.
     discfs.start(QStringLiteral("/usr/bin/python3"),
-                 {scripts + QStringLiteral("/discfs.py"), QStringLiteral("--cached"), backing, drive});
+                 {where.scripts + QStringLiteral("/discfs.py"), QStringLiteral("--cached"), backing, drive});
     std::optional<SlowStart> result;
     const QString served = drive + QLatin1Char('/') + name;
     QString loop;
@@ -319,13 +333,27 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Ru
         }
     }
     if (mounted && waitFor([&] { return QFile::exists(disc + QStringLiteral("/autorun.sh")); })) {
-        QFile::remove(log);
-        dropCaches();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
-        const Started started = what == Run::Autorun
-                                    ? start(disc + QStringLiteral("/autorun.sh"), QStringLiteral("/"), environment, &recording)
-                                    : sweep(disc);
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!where.busAddress.isEmpty()) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), where.busAddress);
+            environment.insert(QStringLiteral("MAPWAIT_SIGN_CLASS"), QStringLiteral("Dunst"));
+        }
+        QString program = disc + QStringLiteral("/autorun.sh");
+        if (what == Run::AutorunBare) {
+            program = where.inRootfs;
+            environment.insert(QStringLiteral("LUMETRA_ROOTFS"), where.rootfs);
+            environment.insert(QStringLiteral("LUMETRA_DISC_MOUNT"), disc);
+            environment.insert(QStringLiteral("LUMETRA_DISC_PATH"), QStringLiteral("/media/user/LUMETRA"));
+        }
+        dropCaches();
+        if (warm)
+            start(program, QStringLiteral("/"), environment, nullptr);
+        QFile::remove(log);
+        const Started started = what == Run::Autorun || what == Run::AutorunBare
+                                    ? start(program, QStringLiteral("/"), environment, &recording)
+                                    : unpackAlone(disc, what);
         SlowStart slow{started, readsIn(log), {}};
         QFile logFile(log);
         if (logFile.open(QIODevice::ReadOnly))
@@ -334,13 +362,13 @@ std::optional<SlowStart> startFromSlowDisc(const QString &image, Mount mount, Ru
             result = slow;
     }
     if (mounted) {
-        if (mount == Mount::Fuseiso) {
-            QProcess::execute(QStringLiteral("fusermount"), {"-u", disc});
-        } else {
-            // The player's last files may still be held for a moment.
-            for (int i = 0; i < 50 && QProcess::execute(QStringLiteral("umount"), {disc}) != 0; ++i)
-                QThread::msleep(100);
-        }
+        // The player's last files, and the unpacker's watcher, which runs from
+        // the disc until it has removed the memory folder, may still hold it
+        // for a moment.
+        const QString unmount = mount == Mount::Fuseiso ? QStringLiteral("fusermount") : QStringLiteral("umount");
+        const QStringList arguments = mount == Mount::Fuseiso ? QStringList{"-u", disc} : QStringList{disc};
+        for (int i = 0; i < 50 && QProcess::execute(unmount, arguments) != 0; ++i)
+            QThread::msleep(100);
     }
     if (!loop.isEmpty())
         QProcess::execute(QStringLiteral("losetup"), {"-d", loop});
@@ -361,17 +389,29 @@ QString kernelImage(const QString &image, const QString &folder)
         return {};
     // Taken off the disc read-only: writable again, so that the folder can be removed.
     QProcess::execute(QStringLiteral("chmod"), {"-R", "u+w", tree});
+    // The same archives in zstd, at the level and window that compress them best.
+    if (!run(QStringLiteral("sh"), {"-c", "mkdir \"$1/start-zstd\" && cd \"$1/start\" && for s in *.tar.xz; do "
+                                         "xz -dc \"$s\" | zstd -q -19 --long=27 -o \"../start-zstd/${s%.xz}.zst\" || exit 1; done",
+                                   "zstd", tree + QStringLiteral("/player")}))
+        return {};
     // The start set first, in its order, as on the disc.
     QFile list(tree + QStringLiteral("/player/STARTSET")), sort(sortFile);
     if (!list.open(QIODevice::ReadOnly) || !sort.open(QIODevice::WriteOnly))
         return {};
     int priority = 32000;
-    for (const QByteArray &line : list.readAll().split('\n')) {
+    const QList<QByteArray> listed = list.readAll().split('\n');
+    for (const QByteArray &line : listed) {
         if (!line.isEmpty())
             sort.write("player/" + line + ' ' + QByteArray::number(priority--) + '\n');
     }
+    // The zstd copies next, in the same order, so that theirs is the same sweep.
+    for (const QByteArray &line : listed) {
+        if (line.startsWith("start/") && line.endsWith(".tar.xz"))
+            sort.write("player/start-zstd/" + line.mid(6).chopped(3) + ".zst " + QByteArray::number(priority--) + '\n');
+    }
     sort.close();
-    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-comp", "gzip", "-b", "32768", "-sort", sortFile, "-noappend",
+    // Stored as on the disc: its files uncompressed, the streams as they are.
+    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-noD", "-noF", "-b", "131072", "-sort", sortFile, "-noappend",
                                             "-quiet", "-no-progress"}))
         return {};
     QDir(tree).removeRecursively();
@@ -427,11 +467,15 @@ void printWhatWasRead(const QByteArray &log, const std::vector<FileOnDisc> &file
 
 void printRow(const char *name, const std::vector<SlowStart> &starts, bool sound)
 {
-    std::vector<double> window, heard, bytes, reads, seeks;
+    std::vector<double> window, heard, bytes, reads, seeks, sign, signGone;
     for (const SlowStart &slow : starts) {
         window.push_back(slow.started.windowMs / 1000);
         if (slow.started.soundMs)
             heard.push_back(*slow.started.soundMs / 1000);
+        if (slow.started.signMs)
+            sign.push_back(*slow.started.signMs / 1000);
+        if (slow.started.signGoneMs)
+            signGone.push_back(*slow.started.signGoneMs / 1000);
         bytes.push_back(slow.reads.bytes / 1e6);
         reads.push_back(slow.reads.reads);
         seeks.push_back(slow.reads.seeks);
@@ -446,9 +490,12 @@ void printRow(const char *name, const std::vector<SlowStart> &starts, bool sound
     else
         std::printf("%12s", "");
     std::printf(" %7.1f MB %7.0f %6.0f\n", median(bytes), median(reads), median(seeks));
+    if (!sign.empty() || !signGone.empty())
+        std::printf("  %-34s first sign %.2f s (%zu of %zu starts), taken away at %.2f s (%zu of %zu)\n", "", median(sign),
+                    sign.size(), starts.size(), median(signGone), signGone.size(), starts.size());
 }
 
-void slowDisc(const QString &image, const QString &scripts, int runs)
+void slowDisc(const QString &image, const Where &where, int runs)
 {
     SoundRecording recording;
     if (!recording.start()) {
@@ -459,26 +506,42 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
     const QString kernel = kernelImage(image, work.path());
     std::printf("\nFrom a 24x drive (3.6 MB/s, 80 ms a seek), caches dropped, %d runs: medians\n", runs);
     std::printf("  %-34s %10s %12s %10s %7s %6s\n", "", "window", "start-up", "read", "reads", "seeks");
-    std::printf("  %-34s %10s %12s %10s %7s %6s\n", "", "(goal 4 s)", "sound (5 s)", "", "", "");
+    std::printf("  %-34s %10s %12s %10s %7s %6s\n", "", "", "sound", "", "", "");
     QByteArray firstLog;
     struct Row {
         const char *name;
         Mount mount;
         Run what;
-        bool keepCache;
+        bool keepCache = false;
+        bool notifier = false;
+        bool warm = false;
     };
     const Row rows[] = {
-        {"fuseiso, empty cache (first time)", Mount::Fuseiso, Run::Autorun, false},
+        {"fuseiso, empty cache (first time)", Mount::Fuseiso, Run::Autorun},
         {"fuseiso, cache kept", Mount::Fuseiso, Run::Autorun, true},
-        {"fuseiso, the sweep alone", Mount::Fuseiso, Run::SweepOnly, false},
-        {"kernel, empty cache (first time)", Mount::Kernel, Run::Autorun, false},
-        {"kernel, the sweep alone", Mount::Kernel, Run::SweepOnly, false},
+        {"kernel, empty cache (first time)", Mount::Kernel, Run::Autorun},
+        {"kernel, a notification service", Mount::Kernel, Run::Autorun, false, true},
+        {"kernel, bare system, empty cache", Mount::Kernel, Run::AutorunBare},
+        {"kernel, second start, caches kept", Mount::Kernel, Run::Autorun, true, false, true},
+        {"kernel, unpacking alone: xz", Mount::Kernel, Run::UnpackXz},
+        {"kernel, unpacking alone: zstd", Mount::Kernel, Run::UnpackZstd},
     };
     for (const Row &row : rows) {
         if (row.mount == Mount::Kernel && kernel.isEmpty()) {
             std::printf("  %-34s not measured: mksquashfs is missing (squashfs-tools)\n", row.name);
             continue;
         }
+        if (row.what == Run::AutorunBare && !QFile::exists(where.rootfs + QStringLiteral("/etc/debian_version"))) {
+            std::printf("  %-34s not measured: no minimal Debian (tests/cd/make-rootfs.sh)\n", row.name);
+            continue;
+        }
+        if (row.notifier && where.busAddress.isEmpty()) {
+            std::printf("  %-34s not measured: no notification service (dunst)\n", row.name);
+            continue;
+        }
+        Where here = where;
+        if (!row.notifier)
+            here.busAddress.clear();
         const QString &disc = row.mount == Mount::Kernel ? kernel : image;
         std::vector<SlowStart> starts;
         QTemporaryDir cache;
@@ -486,17 +549,17 @@ void slowDisc(const QString &image, const QString &scripts, int runs)
             if (!row.keepCache) {
                 QDir(cache.path()).removeRecursively();
                 QDir().mkpath(cache.path());
-            } else if (i == 0) {
-                startFromSlowDisc(disc, row.mount, row.what, cache.path(), scripts, recording); // fills the cache
+            } else if (i == 0 && !row.warm) {
+                startFromSlowDisc(disc, row.mount, row.what, false, cache.path(), here, recording); // fills the cache
             }
-            if (const auto slow = startFromSlowDisc(disc, row.mount, row.what, cache.path(), scripts, recording)) {
+            if (const auto slow = startFromSlowDisc(disc, row.mount, row.what, row.warm, cache.path(), here, recording)) {
                 if (firstLog.isEmpty())
                     firstLog = slow->log;
                 starts.push_back(*slow);
             }
             QThread::msleep(500);
         }
-        printRow(row.name, starts, row.what == Run::Autorun);
+        printRow(row.name, starts, row.what == Run::Autorun || row.what == Run::AutorunBare);
     }
     printWhatWasRead(firstLog, filesOn(image));
 }
@@ -546,19 +609,21 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 5) {
-        std::fprintf(stderr, "usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS [ROOTFS]]\n");
         return 2;
     }
     const QString image = arguments[1], playerDir = arguments[2], installed = arguments[3], tracks = arguments[4];
     const int runs = arguments.value(5, QStringLiteral("5")).toInt();
-    const QString scripts = QStringLiteral(LUMETRA_SOURCE_DIR "/tests/support");
+    const Where where{QStringLiteral(LUMETRA_SOURCE_DIR "/tests/support"), arguments.value(6),
+                      QStringLiteral(LUMETRA_SOURCE_DIR "/tests/cd/in-rootfs.sh"),
+                      qEnvironmentVariable("LUMETRA_BENCH_NOTIFY_BUS")};
     printSizes(image, playerDir);
     const PrivateSoundServer server;
     if (!server.running()) {
         std::fprintf(stderr, "no sound server\n");
         return 1;
     }
-    slowDisc(image, scripts, runs);
+    slowDisc(image, where, runs);
     warm(playerDir, installed, tracks, QStringLiteral(LUMETRA_SOURCE_DIR "/tools/cd/autorun.sh"), runs);
     return 0;
 }

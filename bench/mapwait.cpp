@@ -7,7 +7,11 @@
 //
 // Usage: bench_mapwait PROGRAM [ARGUMENTS...]
 // Prints "<milliseconds> <pid>" on one line, or exits 125 when the program
-// ended before mapping a window, 126 when there is no display.
+// ended before mapping a window, 126 when there is no display. With
+// MAPWAIT_SIGN_CLASS set, it also follows the windows of that class (a
+// notification service's), shown by another process: the line then ends
+// in the milliseconds to the first one's mapping (-1 for none), and a line
+// "gone <milliseconds>" follows when the last one is taken away.
 
 #include <xcb/xcb.h>
 
@@ -102,6 +106,59 @@ private:
     std::set<xcb_window_t> watched_;
 };
 
+// The windows of a class, shown by another program (a notification
+// service's bubble), as they come and go.
+class SignWatch {
+public:
+    SignWatch(xcb_connection_t *connection, const char *windowClass) : connection_(connection), class_(windowClass) {}
+
+    // On a map or unmap below the root, which the root's selection reports.
+    void handle(xcb_generic_event_t *event, double now)
+    {
+        if (!class_)
+            return;
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+            if (ofClass(window)) {
+                shown_.insert(window);
+                if (firstMs_ < 0)
+                    firstMs_ = now;
+            }
+        } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+            const xcb_window_t window = type == XCB_UNMAP_NOTIFY
+                                            ? reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window
+                                            : reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;
+            if (shown_.erase(window) && shown_.empty())
+                goneMs_ = now;
+        }
+    }
+    double firstMs() const { return firstMs_; }
+    double goneMs() const { return shown_.empty() ? goneMs_ : -1; }
+
+private:
+    bool ofClass(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
+        if (!reply)
+            return false;
+        const char *value = static_cast<const char *>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get());
+        for (int at = 0; at < length; at += int(strnlen(value + at, size_t(length - at))) + 1) {
+            if (std::strncmp(value + at, class_, size_t(length - at)) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    xcb_connection_t *connection_;
+    const char *class_;
+    std::set<xcb_window_t> shown_;
+    double firstMs_ = -1;
+    double goneMs_ = -1;
+};
+
 int exitCode(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -123,6 +180,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
     MapWatch watch(connection, screens.data->root);
+    SignWatch sign(connection, std::getenv("MAPWAIT_SIGN_CLASS"));
 
     const double start = nowMs();
     const pid_t child = fork();
@@ -146,6 +204,7 @@ int main(int argc, char **argv)
             std::unique_ptr<xcb_generic_event_t, FreeReply> event(xcb_poll_for_event(connection));
             if (!event)
                 break;
+            sign.handle(event.get(), nowMs() - start);
             mapped = watch.handle(event.get(), child);
         }
         if (!mapped) {
@@ -154,16 +213,33 @@ int main(int argc, char **argv)
         }
     }
     const double elapsed = nowMs() - start;
-    xcb_disconnect(connection);
     if (!mapped) {
+        xcb_disconnect(connection);
         if (!ended) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
         return 125;
     }
-    std::printf("%.1f %d\n", elapsed, int(child));
+    if (std::getenv("MAPWAIT_SIGN_CLASS"))
+        std::printf("%.1f %d %.1f\n", elapsed, int(child), sign.firstMs());
+    else
+        std::printf("%.1f %d\n", elapsed, int(child));
     std::fflush(stdout);
-    waitpid(child, &status, 0);
+    // Whether the sign is taken away after the window, while the program runs.
+    bool told = false;
+    while (!told && waitpid(child, &status, WNOHANG) == 0 && !xcb_connection_has_error(connection)) {
+        while (std::unique_ptr<xcb_generic_event_t, FreeReply> event{xcb_poll_for_event(connection)})
+            sign.handle(event.get(), nowMs() - start);
+        if (sign.goneMs() >= 0 && std::getenv("MAPWAIT_SIGN_CLASS")) {
+            std::printf("gone %.1f\n", sign.goneMs());
+            std::fflush(stdout);
+            told = true;
+        }
+        poll(&display, 1, 20);
+    }
+    xcb_disconnect(connection);
+    if (!told)
+        waitpid(child, &status, 0);
     return exitCode(status);
 }

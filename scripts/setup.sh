@@ -28,6 +28,9 @@ run_packages=(
   # the start-up benchmark's window watcher (bench/mapwait.cpp) speaks XCB;
   # the pointer's shape read from X (tests/support/pointershape.cpp)
   libxcb1-dev libx11-dev libxfixes-dev
+  # the disc's unpacker (tools/cd/unpack), built with the program, links
+  # liblzma in
+  liblzma-dev
   # libjpeg-turbo's source for the Windows program is unpacked with
   # dpkg-source wherever the cross compiler is installed (the build makes
   # the Windows program then); the Debian package's dependency finder
@@ -45,6 +48,8 @@ disc_packages=(
   qt6-wayland
   # the player folder's RUNPATHs set relative to the folder; the image writer
   patchelf xorriso
+  # the disc's start in compressed streams (tools/cd/start-streams.py)
+  python3 xz-utils
 )
 
 # The test suite and the benchmarks.
@@ -77,6 +82,9 @@ test_packages=(
   # the Windows program's tests: Wine to run it, the resource tools that
   # read its icon and version block
   wine wine64 icoutils
+  # the disc benchmark's zstd to compare with xz, and a notification service
+  # for the first sign of a start from the disc
+  zstd dunst libglib2.0-bin
 )
 
 log() { printf '[setup] %s\n' "$*"; }

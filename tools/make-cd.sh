@@ -14,8 +14,7 @@
 # disc's root) or by a double click in windows\, its ..\Lumetra\ is the
 # disc's Lumetra folder either way. The image is ISO 9660 with Rock
 # Ridge (the names exactly as given, and the programs executable, on Linux)
-# and Joliet (the same names on Windows); player/ is compressed (zisofs,
-# which Linux reads transparently). LABEL is the volume name, under which
+# and Joliet (the same names on Windows). LABEL is the volume name, under which
 # desktops mount the disc; LUMETRA unless given. Needs xorriso.
 #
 # player/ is the build tree's: PLAYER_DIR names a folder laid out already;
@@ -77,8 +76,9 @@ cp -- "$here/../assets/startup.wav" "$stage/windows/startup.wav"
 printf '[autorun]\r\nopen=windows\\Lumetra.exe\r\nicon=windows\\Lumetra.exe,0\r\nlabel=Lumetra {П.\\CD}\r\n' |
     iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$stage/autorun.inf"
 
-# The files a start reads (player/STARTSET) lie at the start of the image,
-# one after another in the list's order, so that autorun.sh can read them
+# The files a start reads (player/STARTSET: the glibc floor, the unpacker
+# and the compressed streams of player/start/) lie at the start of the
+# image, one after another in the list's order, so that a start reads them
 # in one sweep: the higher a file's weight, the nearer the start it lies.
 set --
 if [ -f "$stage/player/STARTSET" ]; then
@@ -92,9 +92,11 @@ fi
 
 # -r: Rock Ridge with the owners and modes made neutral (readable by all,
 # executable where it was); the names are read as UTF-8 whatever the locale.
-# The player's files are compressed, each in blocks that are read as
-# needed: a drive reads less at start-up.
+# Nothing is compressed on the disc: a start reads its files from the
+# compressed streams of player/start/, and the few pages it reads of the
+# rest (ICU's data) come the faster so. A file system that reads the head
+# of every compressed file in a folder the first time it looks into it (a
+# FUSE mount of the image) would read them all before the first page.
 xorriso -as mkisofs -quiet -r -J -joliet-long -input-charset UTF-8 \
-    -V "$label" "$@" -o "$out" "$stage" -- \
-    -set_filter_r --zisofs /player -- >&2
+    -V "$label" "$@" -o "$out" "$stage" >&2
 echo "$out: $found tracks, volume $label"

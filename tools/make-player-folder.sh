@@ -3,7 +3,7 @@
 # Linux desktop where nothing of its stack is installed, from wherever the
 # disc is mounted.
 #
-#   tools/make-player-folder.sh LUMETRA STARTUP_WAV OUT_DIR
+#   tools/make-player-folder.sh LUMETRA STARTUP_WAV UNPACK OUT_DIR
 #
 #   OUT_DIR/bin/lumetra, bin/qt.conf      the program; Qt's plugins at ../plugins
 #   OUT_DIR/lib/                          every library it loads but glibc's own
@@ -15,6 +15,9 @@
 #   OUT_DIR/share/fonts/, etc/fonts/fonts.conf   DejaVu, rendered as on the build machine
 #   OUT_DIR/licences/                     the copyright file of every package taken from
 #   OUT_DIR/GLIBC                         the oldest glibc that runs the folder
+#   OUT_DIR/start/                        the files a start reads, in compressed
+#                                         streams, and UNPACK, which unpacks them
+#   OUT_DIR/STARTSET                      what a start from the disc reads, in order
 #
 # Every library finds its neighbours through a RUNPATH relative to $ORIGIN,
 # so no library of the host's is used in place of the folder's. autorun.sh
@@ -57,17 +60,18 @@ readonly FONT_DIR=/usr/share/fonts/truetype/dejavu
 log() { printf '[player] %s\n' "$*"; }
 fail() { printf '[player] FAIL: %s\n' "$*" >&2; exit 1; }
 
-if [[ $# -ne 3 ]]; then
-  echo "usage: $0 LUMETRA STARTUP_WAV OUT_DIR" >&2
+if [[ $# -ne 4 ]]; then
+  echo "usage: $0 LUMETRA STARTUP_WAV UNPACK OUT_DIR" >&2
   exit 2
 fi
-lumetra=$1 startup=$2 out=$3
+lumetra=$1 startup=$2 unpack=$3 out=$4
 here=$(cd -- "$(dirname -- "$0")" && pwd)
-for tool in patchelf objdump strip ldd dpkg-query gst-inspect-1.0; do
+for tool in patchelf objdump readelf strip ldd dpkg-query gst-inspect-1.0 python3 tar xz; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh disc"
 done
 [[ -x $lumetra ]] || fail "no program at $lumetra"
 [[ -f $startup ]] || fail "no start-up sound at $startup"
+[[ -x $unpack ]] || fail "no unpacker at $unpack"
 
 # glibc's own libraries stay the host's: they come with its dynamic loader.
 is_glibc() {
@@ -164,7 +168,7 @@ cat >"$out/etc/fonts/fonts.conf" <<'EOF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
-  <dir prefix="relative">../../share/fonts</dir>
+  <remap-dir prefix="relative" as-path="/lumetra/share/fonts">../../share/fonts</remap-dir>
   <cachedir prefix="xdg">lumetra/fontconfig</cachedir>
   <match target="font">
     <edit name="antialias" mode="assign"><bool>true</bool></edit>
@@ -260,18 +264,14 @@ chmod 0644 "$out/lib/gstreamer-registry.bin"
 # The files a start reads: the program and the libraries the loader maps
 # for it, the X11 platform plugin and what it adds, the fonts, the media
 # stack's registry, the plugins that open the start-up sound, and the
-# sound. tools/make-cd.sh lays them out on the disc in the order of this
-# list, one after another, and autorun.sh reads them in that order in one
-# sweep before the player starts: a drive then reads them at its full
-# rate, where the loader's page faults would have it seek from library to
-# library some hundreds of times. The list is in the order of the paths
-# (after the two files that autorun.sh reads first), which is the order in
-# which a file system that reads a folder's entries all at once, as
-# fuseiso does, reads them too. ICU's data is left out: a start reads a
-# few pages of its 31 MB, which the sweep would read in full.
+# sound. A 24x drive reads 3.6 MB a second, so they go on the disc in
+# compressed streams that the disc's unpacker reads, each in one pass, into
+# a memory folder where the player starts (tools/cd/start-streams.py,
+# tools/cd/autorun.sh): one for what every start needs, and one for each
+# library that a desktop may hold itself. ICU's data is left out: a start
+# reads a few pages of its 31 MB, where it lies on the disc.
 readonly START_GST_PLUGINS=(coreelements playback typefindfunctions wavparse audioconvert audioresample volume pulseaudio)
 readonly START_LEFT_OUT='^lib/libicudata\.'
-startset=$out/STARTSET
 declare -A listed=()
 physical=$(realpath "$out")
 list() {
@@ -302,13 +302,14 @@ for plugin in "${START_GST_PLUGINS[@]}"; do
   list_with_libraries "$out/lib/gstreamer-1.0/libgst$plugin.so"
 done
 list "$out/share/lumetra/startup.wav"
-# The floor and this list, which autorun.sh reads first; the floor is
-# written last (below).
-{
-  printf 'GLIBC\nSTARTSET\n'
-  printf '%s\n' "${!listed[@]}" | LC_ALL=C sort -f
-} >"$startset"
-log "the start set: $(wc -l <"$startset") files, $(cd "$out" && xargs du -ch <STARTSET | tail -n1 | cut -f1)"
+printf '%s\n' "${!listed[@]}" | LC_ALL=C sort -f >"$registry/start-list"
+python3 "$here/cd/start-streams.py" "$out" "$registry/start-list" "$unpack" || fail "the start streams could not be made"
+newest=$(objdump -T "$out/start/unpack" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
+if [[ $(printf '%s\n%s\n' "$newest" "$GLIBC_FLOOR" | sort -V | tail -n1) != "$GLIBC_FLOOR" ]]; then
+  fail "the unpacker needs glibc $newest, newer than the floor $GLIBC_FLOOR"
+fi
+ldd "$out/start/unpack" | awk '$1 !~ /^(linux-vdso|libc\.so|\/lib64\/ld-linux)/ { bad = bad " " $1 } END { if (bad) { print "the unpacker needs" bad; exit 1 } }' \
+  || fail "the unpacker must need nothing of the host's but glibc"
 
 # Written last: the build takes the folder as made only when this is there.
 echo "$GLIBC_FLOOR" >"$out/GLIBC"

@@ -2,7 +2,8 @@
 # The disc image made by tools/make-cd.sh from the demo tracks: read back
 # with xorriso, both its Rock Ridge tree (Linux) and its Joliet tree
 # (Windows) hold every name exactly as given, autorun.sh and the player are
-# executable, and the player's files are compressed. Then autorun.sh, taken
+# executable, and the start's streams are there, with nothing compressed a
+# second time. Then autorun.sh, taken
 # off the image, where the disc's player cannot run: it names the glibc
 # needed, or the noexec mount, and starts an installed player instead when
 # there is one. (tst_discplayer runs the disc's player itself.) The Windows
@@ -54,10 +55,12 @@ grep -qx "d[-r]..[-r]..[-r].. '/player'" <<<"$modes" || fail "player/ is not a r
 grep -qx -- "-r.xr.xr.x '/autorun.sh'" <<<"$modes" || fail "autorun.sh is not executable for all: $modes"
 grep -qx -- "-r.xr.xr.x '/player/bin/lumetra'" <<<"$modes" || fail "the player is not executable for all"
 grep -qx -- "-r.xr.xr.x '/player/libexec/gst-plugin-scanner'" <<<"$modes" || fail "the plugin scanner is not executable"
-streams=$(xorriso -indev "$tmp/cd.iso" -find /player/lib -exec show_stream 2>/dev/null)
-grep -q "'/player/lib/libQt6Core.so.6' < --zisofs-decode" <<<"$streams" || fail "the player's libraries are not compressed"
-# The files a start reads (player/STARTSET) lie first in the image's data,
-# one right after another in the list's order, so that one sweep reads them.
+streams=$(xorriso -indev "$tmp/cd.iso" -find /player -type f -exec show_stream 2>/dev/null)
+grep -q "'/player/start/main.tar.xz'" <<<"$streams" || fail "the disc has no start stream: $streams"
+grep -q "zisofs" <<<"$streams" && fail "files of player/ are compressed on the disc: $(grep zisofs <<<"$streams" | head -n3)"
+# The files a start reads (player/STARTSET: the glibc floor, the unpacker
+# and the streams of player/start/) lie first in the image's data, one
+# right after another in the list's order, so that one sweep reads them.
 # Sets set_start and set_end to the blocks where they begin and end.
 start_set_extent() {
   local image=$1 folder=$2 start blocks path file listed=0
@@ -76,7 +79,7 @@ start_set_extent() {
     set_end=$((start + blocks))
     listed=$((listed + 1))
   done <"$folder/STARTSET"
-  ((listed > 50)) || fail "STARTSET lists $listed files"
+  ((listed > 4)) || fail "STARTSET lists $listed files"
   log "the start set: $listed files, first on the disc in the order of the list ($(((set_end - set_start) * 2048 / 1000000)) MB)"
 }
 start_set_extent "$tmp/cd.iso" "$player_dir"
@@ -135,16 +138,28 @@ log "too old a glibc: autorun.sh starts the installed player in player/ instead"
 rm "$tmp/path/lumetra"
 echo 2.36 >"$tmp/disc/player/GLIBC"
 
-# From a mounted disc, autorun.sh reads the start set before the player
-# starts: the image is served by the test drive (tests/support/discfs.py),
-# which logs what is read of it, and mounted with fuseiso, as a desktop's
-# FUSE mounts it; the player is a stand-in again.
+# From a mounted disc, autorun.sh has the start's streams read into a
+# memory folder, where the player starts: the image is served by the test
+# drive (tests/support/discfs.py), which logs what is read of it, and
+# mounted with fuseiso, as a desktop's FUSE mounts it; the player is a
+# stand-in again, packed into the streams as the build packs the player.
+# Every stream that the unpacker takes for this machine is read whole
+# before the player starts, and one whose library this machine holds is
+# not read; the memory folder is gone once the stand-in has ended.
 if [[ $(id -u) -eq 0 && -e /dev/fuse ]] && command -v fuseiso >/dev/null && /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
   sweep=$tmp/sweep
-  mkdir -p "$sweep/backing" "$sweep/drive" "$sweep/disc"
+  mkdir -p "$sweep/backing" "$sweep/drive" "$sweep/disc" "$sweep/runtime"
+  chmod 0700 "$sweep/runtime"
   cp -R "$player_dir" "$sweep/player"
   # shellcheck disable=SC2016 # expanded by the stand-in
   printf '#!/bin/sh\necho "disc player in $(pwd -P)"\n' >"$sweep/player/bin/lumetra"
+  for stream in "$sweep/player"/start/*.tar.xz; do
+    tar -tJf "$stream" | grep -v '/$'
+  done >"$sweep/start-list"
+  cp "$sweep/player/start/unpack" "$sweep/unpack"
+  rm -r "$sweep/player/start"
+  python3 "$source_dir/tools/cd/start-streams.py" "$sweep/player" "$sweep/start-list" "$sweep/unpack" >/dev/null \
+    || fail "the streams could not be made with the stand-in player"
   PLAYER_DIR=$sweep/player WINDOWS_EXE=$windows_exe sh "$source_dir/tools/make-cd.sh" "$tmp/tracks" "$sweep/backing/cd.iso" >/dev/null 2>&1 \
     || fail "make-cd.sh failed with the stand-in player"
   start_set_extent "$sweep/backing/cd.iso" "$sweep/player"
@@ -154,22 +169,45 @@ if [[ $(id -u) -eq 0 && -e /dev/fuse ]] && command -v fuseiso >/dev/null && /usr
   wait_until 10 test -f "$sweep/drive/cd.iso" || fail "the test drive did not come up"
   fuseiso -n "$sweep/drive/cd.iso" "$sweep/disc" || fail "fuseiso could not mount the image"
   : >"$sweep/reads"
-  output=$(cd / && "$sweep/disc/autorun.sh" 2>&1)
+  output=$(cd / && XDG_RUNTIME_DIR=$sweep/runtime "$sweep/disc/autorun.sh" 2>&1)
+  cp "$sweep/reads" "$sweep/reads-before"
+  hosts=$("$sweep/disc/player/start/unpack" --hosts "$sweep/disc")
+  memory=${output#disc player in }
+  [[ $output == "disc player in $sweep/runtime/lumetra-disc."*/player ]] \
+    || { fusermount -u "$sweep/disc"; kill "$discfs_pid"; fail "autorun.sh on the mounted disc said \"$output\""; }
+  wait_until 5 test ! -e "${memory%/player}"
+  gone=$?
   fusermount -u "$sweep/disc"
   kill "$discfs_pid"
   wait "$discfs_pid" 2>/dev/null
-  [[ $output == "disc player in $(realpath "$sweep/disc")/player" ]] || fail "autorun.sh on the mounted disc said \"$output\""
-  # The bytes of the start set's extent that were read, the overlaps of the
-  # reads counted once.
-  read -r covered reads <<<"$(awk -v from=$((set_start * 2048)) -v to=$((set_end * 2048)) '
-    { start = $1; end = $1 + $2; if (start < from) start = from; if (end > to) end = to
-      if (end > start) print start, end }' "$sweep/reads" | sort -n |
-    awk '{ if ($1 > reach) { sum += reach - begin; begin = $1 } if ($2 > reach) reach = $2; n++ }
-         END { sum += reach - begin; print sum, n }')"
-  total=$(((set_end - set_start) * 2048))
-  ((covered * 100 >= total * 95)) \
-    || fail "autorun.sh read $covered bytes of the start set's $total before the player started"
-  log "from a mounted disc: autorun.sh read $((covered * 100 / total))% of the start set ($reads reads) before the player started"
+  ((gone == 0)) || fail "the memory folder ${memory%/player} is still there 5 s after the player ended"
+  # The places of the streams on the disc: "START BLOCKS NAME".
+  places=$(xorriso -indev "$sweep/backing/cd.iso" -find /player/start -type f -exec report_lba 2>/dev/null |
+    sed -n "s/^File data lba: *[0-9]* *, *\([0-9]*\) *, *\([0-9]*\) *,.*, '\/player\/start\/\(.*\)'\$/\1 \2 \3/p")
+  # The bytes of blocks START to START+BLOCKS that were read, overlaps once.
+  read_of() {
+    awk -v from=$(($1 * 2048)) -v to=$((($1 + $2) * 2048)) '
+      { start = $1; end = $1 + $2; if (start < from) start = from; if (end > to) end = to
+        if (end > start) print start, end }' "$sweep/reads-before" | sort -n |
+      awk '{ if ($1 > reach) { sum += reach - begin; begin = $1 } if ($2 > reach) reach = $2 }
+           END { sum += reach - begin; print sum + 0 }'
+  }
+  taken=0 left=0
+  while read -r start blocks name; do
+    soname=${name%.tar.xz}
+    covered=$(read_of "$start" "$blocks")
+    if grep -qx "host $soname" <<<"$hosts"; then
+      # The drive reads a little ahead of what is asked.
+      ((covered <= 256 * 1024 || covered * 2 <= blocks * 2048)) \
+        || fail "read $covered bytes of $name, whose library this machine holds"
+      left=$((left + 1))
+    elif [[ $name == main.tar.xz || $name == MANIFEST.xz ]] || grep -qx "disc $soname" <<<"$hosts"; then
+      ((covered * 100 >= blocks * 2048 * 95)) || fail "read $covered bytes of $name's $((blocks * 2048)) before the player started"
+      taken=$((taken + 1))
+    fi
+  done <<<"$places"
+  ((taken > 1 && left > 10)) || fail "read $taken streams whole and left $left: this machine holds the common libraries"
+  log "from a mounted disc: the player started in a memory folder, from $taken streams read whole; $left streams of libraries this machine holds left unread; the folder gone after"
 else
   log "no sweep case: the test drive needs root, /dev/fuse, fuseiso and fusepy"
 fi

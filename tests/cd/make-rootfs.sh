@@ -5,7 +5,10 @@
 # the build tree between runs. The packages come through the machine's own
 # apt sources (scripts/apt-sources.sh), renamed for RELEASE.
 #
-#   make-rootfs.sh FOLDER [RELEASE]     RELEASE: bookworm unless given
+#   make-rootfs.sh FOLDER [RELEASE [NAME PACKAGE...]]
+#
+# RELEASE: bookworm unless given. The root is FOLDER/RELEASE, or
+# FOLDER/NAME with the packages named added (a desktop's common libraries).
 #
 # Exits 77 (skipped) where this machine cannot make or enter one: not root,
 # no mount namespaces, or no mmdebstrap (scripts/setup.sh test installs it).
@@ -14,6 +17,9 @@ set -uo pipefail
 readonly SKIPPED=77
 folder=${1:?usage: make-rootfs.sh FOLDER [RELEASE]}
 release=${2:-bookworm}
+name=${3:-$release}
+shift $(($# < 3 ? $# : 3))
+include=$(IFS=,; echo "$*")
 
 log_tag=rootfs
 # shellcheck source=tests/support/lib.sh
@@ -29,7 +35,7 @@ if ! unshare -m true 2>/dev/null; then
 fi
 command -v mmdebstrap >/dev/null || { log "FAIL: mmdebstrap is missing: run scripts/setup.sh test"; exit 1; }
 
-root=$folder/$release
+root=$folder/$name
 if [[ -f $root/etc/debian_version && -x $root/bin/sh ]]; then
   log "$root is there already (Debian $(cat "$root/etc/debian_version"))"
   exit 0
@@ -41,6 +47,7 @@ sources=$(mktemp --suffix=.sources)
 trap 'rm -f "$sources"' EXIT
 bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/apt-sources.sh" deb "$release" >"$sources" ||
   { log "FAIL: no Debian $release entries could be made from the machine's apt sources"; exit 1; }
-mmdebstrap --quiet --variant=minbase "$release" "$root.part" "$sources" || { log "FAIL: mmdebstrap failed"; exit 1; }
+mmdebstrap --quiet --variant=minbase ${include:+--include="$include"} "$release" "$root.part" "$sources" ||
+  { log "FAIL: mmdebstrap failed"; exit 1; }
 mv "$root.part" "$root"
 log "$root: Debian $(cat "$root/etc/debian_version"), $(du -sh "$root" | cut -f1)"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Desktops offer to run this when the Lumetra CD is inserted (the
 # freedesktop convention for the autostart of removable media). It starts
-# the player that the disc carries, in the disc's player/ folder, from where
-# the player finds the tracks in ../Lumetra/. Nothing is installed and
-# nothing is written on the disc; the font cache goes to the user's cache
+# the player that the disc carries, from a memory folder that holds the
+# files of the disc's player/ folder that a start reads, and links the rest,
+# with the disc's Lumetra/ beside it, where the player finds the tracks
+# (../Lumetra/). Nothing is installed and nothing is written on the disc; the font cache goes to the user's cache
 # folder, or to a private folder under /tmp where home cannot be written. Where the
 # disc's player cannot run here, it says why (and starts an installed
 # player instead when there is one).
@@ -118,38 +119,81 @@ The disc is mounted noexec, so the Lumetra player on it cannot run. Mount the di
 This disc carries no Lumetra player."
 fi
 
+# Shows, where the desktop has a way to, that the player is starting from
+# the disc, and prints how the unpacker's watcher takes the notice away
+# once the window is up (tools/cd/unpack/watch.h). Where the desktop itself
+# shows the start (startup notification), the player's window ends that
+# one, and nothing more is shown.
+starting_notice() {
+    [ -z "${DESKTOP_STARTUP_ID:-}" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || return 0
+    text="Програвач Lumetra запускається з диска…
+The Lumetra player is starting from the disc…"
+    # gdbus only on a session bus that is there: without one it would start one.
+    if command -v gdbus >/dev/null 2>&1 &&
+        { [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; }; then
+        id=$(gdbus call --session --timeout=2 --dest=org.freedesktop.Notifications \
+            --object-path=/org/freedesktop/Notifications --method=org.freedesktop.Notifications.Notify \
+            Lumetra 0 media-optical Lumetra "$text" '[]' '{}' 60000 2>/dev/null) && {
+            id=${id#*uint32 }
+            printf 'gdbus:%s' "${id%%,*}"
+            return 0
+        }
+    fi
+    if command -v notify-send >/dev/null 2>&1; then
+        notify-send --icon=media-optical --expire-time=10000 Lumetra "$text" 2>/dev/null && return 0
+    fi
+    if command -v zenity >/dev/null 2>&1; then
+        zenity --notification --window-icon=media-optical --text="$text" >/dev/null 2>&1 &
+        printf 'pid:%s' $!
+    elif command -v kdialog >/dev/null 2>&1; then
+        kdialog --title Lumetra --passivepopup "$text" 60 >/dev/null 2>&1 &
+        printf 'pid:%s' $!
+    fi
+}
+
 # Nothing of the host's Qt or GStreamer: their plugins and libraries stay
 # out, and the plugin registry and font cache are the disc player's own.
 unset LD_LIBRARY_PATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH \
     GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GST_PLUGIN_SCANNER GST_REGISTRY \
-    FONTCONFIG_PATH FONTCONFIG_SYSFROOT
-# The plugins are named relative to player/, the player's current
-# directory: a list of absolute paths would split at a ':' in the mount
-# path. Their registry comes with them and is only read.
-export GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0
-export GST_PLUGIN_SCANNER_1_0="$player/libexec/gst-plugin-scanner"
-export GST_REGISTRY_1_0="$player/lib/gstreamer-registry.bin" GST_REGISTRY_UPDATE=no
-export FONTCONFIG_FILE="$player/etc/fonts/fonts.conf"
+    FONTCONFIG_PATH FONTCONFIG_SYSROOT
 # fontconfig's cache and the covers of the media controls; without any
 # cache folder, fontconfig reads the fonts at every start.
 if cache_folder; then
     export XDG_CACHE_HOME="$cache"
 fi
 
-cd -- "$player" || exit 1
-# From a disc, the files a start reads first, in one sweep: they lie one
-# after another on the disc in the order of STARTSET, and a drive reads
-# them so at its full rate, where the program's own start would have it
-# seek between its libraries hundreds of times. What is read stays in the
-# system's cache for the start that follows. Elsewhere than on a disc or a
-# compressed image of one (a copy on a hard disk) the sweep would cost more
-# than it saves.
-if [ -f STARTSET ]; then
+# From a disc, the files a start reads come in compressed streams
+# (player/start/), which the disc's unpacker reads, each in one pass, into
+# a memory folder of the user's own where the player then starts; the
+# rest of the folder is linked to the disc, and its Lumetra/ beside it. A
+# 24x drive reads far fewer bytes so, and in one sweep, where the
+# program's own start would have it seek between its libraries hundreds of
+# times. The libraries that this host holds itself, good for the player,
+# are not read at all. The folder goes once the player has ended. Elsewhere
+# than on a disc or a compressed image of one (a copy on a hard disk), and
+# where no memory folder can be made, the player starts in place.
+run_in=$player
+if [ -x "$player/start/unpack" ]; then
     case $(mount_field "$player" type) in
         iso9660 | udf | squashfs | fuse.*)
-            set --
-            while IFS= read -r file; do set -- "$@" "$file"; done <STARTSET
-            cat -- "$@" </dev/null >/dev/null 2>&1 ;;
+            notice=$(starting_notice)
+            # The unpacker and its manifest lie one after the other on the
+            # disc: one read of both, where the program's start would fault
+            # its pages in out of order.
+            cat -- "$player/start/unpack" "$player/start/MANIFEST.xz" >/dev/null 2>&1
+            if folder=$("$player/start/unpack" "$disc" $$ ${notice:+"$notice"}); then
+                run_in=$folder
+            else
+                case $notice in pid:*) kill "${notice#pid:}" 2>/dev/null ;; esac
+            fi ;;
     esac
 fi
+cd -- "$run_in" || exit 1
+# The plugins are named relative to player/, the player's current
+# directory: a list of absolute paths would split at a ':' in the mount
+# path. Their registry comes with them and is only read.
+export GST_PLUGIN_SYSTEM_PATH_1_0=lib/gstreamer-1.0
+export GST_PLUGIN_SCANNER_1_0="$run_in/libexec/gst-plugin-scanner"
+export GST_REGISTRY_1_0="$run_in/lib/gstreamer-registry.bin" GST_REGISTRY_UPDATE=no
+export FONTCONFIG_FILE="$run_in/etc/fonts/fonts.conf"
 exec ./bin/lumetra
