@@ -6,11 +6,13 @@
 #include "desktop.h"
 #include "recording.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <optional>
@@ -31,16 +33,28 @@ constexpr double longTrackTone = 300;
 
 // The X display number of a server started and ended here: a display that
 // is gone.
+// A display whose server has ended. Its number lies far above those that
+// the other tests' servers take (each the lowest free one, from 0), and
+// differs from run to run, so that no server of another test, or of a run
+// beside this one, takes it over before the program looks.
 QString goneDisplay()
 {
+    int number = 4000 + int(QCoreApplication::applicationPid() % 4000);
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+           || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
     QProcess server;
-    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
-    if (!server.waitForStarted() || !server.waitForReadyRead(10000))
-        return {};
-    const QString number = QString::fromLatin1(server.readLine()).trimmed();
+    server.start(QStringLiteral("Xvfb"), {display, "-nolisten", "tcp"});
+    if (!server.waitForStarted())
+        return QStringLiteral("");
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+    for (int i = 0; i < 200 && !QFile::exists(socket); ++i)
+        QThread::msleep(50);
+    const bool served = QFile::exists(socket);
     server.terminate();
     server.waitForFinished(5000);
-    return number.isEmpty() ? QString() : QLatin1Char(':') + number;
+    return served ? display : QStringLiteral("");
 }
 
 } // namespace
