@@ -9,19 +9,20 @@
 namespace {
 
 // Each glyph command is the click on one glyph, offered while the hot zone
-// over its slot is shown.
+// over its slot is shown. The click is a plain function: a call through a
+// pointer to a member function of the form is one that GCC's undefined
+// behaviour checks misread.
 struct GlyphCommand {
     RemoteCommand command;
     TImage *TForm1::*hotZone;
-    TImage *TForm1::*glyph;
-    void (TForm1::*click)(TObject *);
+    void (*click)(TForm1 &);
 };
 constexpr std::array<GlyphCommand, 5> glyphCommands{{
-    {RemoteCommand::Play, &TForm1::Image19, &TForm1::Image20, &TForm1::Image20Click},
-    {RemoteCommand::Pause, &TForm1::Image27, &TForm1::Image28, &TForm1::Image28Click},
-    {RemoteCommand::Stop, &TForm1::Image21, &TForm1::Image22, &TForm1::Image22Click},
-    {RemoteCommand::Next, &TForm1::Image23, &TForm1::Image24, &TForm1::Image24Click},
-    {RemoteCommand::Previous, &TForm1::Image17, &TForm1::Image18, &TForm1::Image18Click},
+    {RemoteCommand::Play, &TForm1::Image19, [](TForm1 &form) { form.Image20Click(form.Image20); }},
+    {RemoteCommand::Pause, &TForm1::Image27, [](TForm1 &form) { form.Image28Click(form.Image28); }},
+    {RemoteCommand::Stop, &TForm1::Image21, [](TForm1 &form) { form.Image22Click(form.Image22); }},
+    {RemoteCommand::Next, &TForm1::Image23, [](TForm1 &form) { form.Image24Click(form.Image24); }},
+    {RemoteCommand::Previous, &TForm1::Image17, [](TForm1 &form) { form.Image18Click(form.Image18); }},
 }};
 
 const GlyphCommand *glyphCommand(RemoteCommand command)
@@ -143,7 +144,7 @@ bool TRemoteControl::runGlyph(RemoteCommand command)
     if (!Offered(command))
         return false;
     const GlyphCommand &entry = *glyphCommand(command);
-    dispatchEvent([&] { (window_->*entry.click)(window_->*entry.glyph); });
+    dispatchEvent([&] { entry.click(*window_); });
     return true;
 }
 
