@@ -29,8 +29,8 @@ struct GCharFree {
 // failed in the middle of a stream can refuse that step: the bin then
 // stops half way and reports a failure, its streaming threads still
 // running. Dropping it so would leave them running on a disposed pipeline
-// (a later teardown could hang on them). The second try starts from where
-// the first one stopped and goes through.
+// (a later teardown could hang on them). A further try starts from where
+// the one before stopped; three have always been enough.
 struct GstPipelineRelease {
     void operator()(GstElement *pipeline) const
     {
