@@ -32,7 +32,7 @@ std::vector<std::string> places()
     std::vector<std::string> found;
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st{};
-    // Only the user's own, as the base directory specification has it.
+    // Only a runtime folder of the user's own, which no one else can read.
     if (runtime && runtime[0] == '/' && ::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & 077) == 0 && executable(runtime))
         found.emplace_back(runtime);
