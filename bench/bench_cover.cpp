@@ -12,11 +12,11 @@
 // Usage: bench_cover [MB...]   (default 50 15 1)
 
 #include "support/id3tag.h"
-#include "qt/widgets.h"
+#include "linux/toolkit/widgets.h"
 
 #include "app/application.h"
 #include "app/form2.h"
-#include "linux/mpris.h"
+#include "linux/shell/mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // Usage: bench_playback [seconds of playback, default 60]
 
 #include "app/application.h"
-#include "qt/widgets.h"
+#include "linux/toolkit/widgets.h"
 #include "app/form2.h"
 #include "skin/form1.h"
 #include "soundserver.h"

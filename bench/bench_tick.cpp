@@ -10,9 +10,9 @@
 // pid) where the media controls serve, as on every desktop.
 
 #include "app/application.h"
-#include "qt/widgets.h"
+#include "linux/toolkit/widgets.h"
 #include "app/form2.h"
-#include "linux/mpris.h"
+#include "linux/shell/mpris.h"
 #include "skin/form1.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 // the seed and step reproduce it), 2 when the tracks could not be made.
 
 #include "support/invariants.h"
-#include "gstreamer/gstdevice.h"
+#include "linux/media/gstdevice.h"
 #include "support/programfixture.h"
 #include "support/usersession.h"
 

@@ -35,7 +35,7 @@ function(lumetra_pch_kind target out)
   set(kind)
   if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libraries)
     # The neutral layers (toolkit, player, skin, app) see no Qt at all.
-    string(REGEX MATCH "Qt6::Widgets|lumetra_(qt|qt_player|linux|linux_player)(;|$)" widgets "${libraries}")
+    string(REGEX MATCH "Qt6::Widgets|lumetra_linux_(toolkit|shell|player)(;|$)" widgets "${libraries}")
     string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|testbasics|listen|benchsound)" test "${libraries}")
     if(test)
       set(kind test)

@@ -4,8 +4,8 @@
 // dropped by any other open.
 
 #include "support/testbasics.h"
-#include "gstreamer/gstdevice.h"
-#include "platform/filenames.h"
+#include "linux/media/gstdevice.h"
+#include "linux/system/filenames.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 
 #include "support/elements.h"
 #include "support/testbasics.h"
-#include "gstreamer/gstdevice.h"
-#include "gstreamer/teardowns.h"
+#include "linux/media/gstdevice.h"
+#include "linux/media/teardowns.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"

@@ -4,8 +4,8 @@
 #include "support/privatebus.h"
 #include "support/programfixture.h"
 
-#include "linux/mpris.h"
-#include "platform/filenames.h"
+#include "linux/shell/mpris.h"
+#include "linux/system/filenames.h"
 #include "skin/progress.h"
 #include "toolkit/dispatch.h"
 

@@ -1,7 +1,7 @@
 // What the desktop's media controls are told, and how a turn's commands
 // merge before any of them runs: plain values, no window, no bus.
-#include "linux/mprisrequests.h"
-#include "linux/mprisstate.h"
+#include "linux/shell/mprisrequests.h"
+#include "linux/shell/mprisstate.h"
 
 #include <QDBusObjectPath>
 #include <QTest>

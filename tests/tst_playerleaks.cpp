@@ -5,8 +5,8 @@
 // with every choice of a track or transport command showed up here.
 
 #include "support/testbasics.h"
-#include "gstreamer/gstdevice.h"
-#include "platform/filenames.h"
+#include "linux/media/gstdevice.h"
+#include "linux/system/filenames.h"
 #include "playback/mediaplayer.h"
 
 #include <QMap>

@@ -4,8 +4,8 @@
 // gives the command and checks the answers that follow it.
 
 #include "support/testbasics.h"
-#include "gstreamer/gstdevice.h"
-#include "platform/filenames.h"
+#include "linux/media/gstdevice.h"
+#include "linux/system/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"

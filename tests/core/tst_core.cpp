@@ -5,7 +5,7 @@
 
 #include "app/application.h"
 #include "app/form2.h"
-#include "platform/filenames.h"
+#include "linux/system/filenames.h"
 #include "toolkit/casefolding.h"
 #include "playback/foldersearch.h"
 #include "playback/mediadevice.h"

@@ -9,8 +9,8 @@
 // fakesink that does not wait for the clock, so playing a file takes as
 // long as decoding it, and every step of an input is bounded: no sleeps.
 
-#include "gstreamer/gstdevice.h"
-#include "platform/filenames.h"
+#include "linux/media/gstdevice.h"
+#include "linux/system/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/exceptions.h"
 

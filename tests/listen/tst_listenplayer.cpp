@@ -3,8 +3,8 @@
 // the position the player reports. A fakesink shows none of the delays a
 // PulseAudio stream can add, so these cases play into the server the test
 // command names in LUMETRA_PULSE_SERVER (skipped without one).
-#include "gstreamer/gstdevice.h"
-#include "platform/filenames.h"
+#include "linux/media/gstdevice.h"
+#include "linux/system/filenames.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/exceptions.h"
 #include "recording.h"

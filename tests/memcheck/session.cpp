@@ -10,8 +10,8 @@
 // invariant of the main window broke along the way (printed).
 
 #include "app/project1.h"
-#include "qt/widgets.h"
-#include "gstreamer/gstdevice.h"
+#include "linux/toolkit/widgets.h"
+#include "linux/media/gstdevice.h"
 #include "playback/mediaplayer.h"
 #include "skin/form1.h"
 #include "support/invariants.h"

@@ -2,8 +2,8 @@
 // The program's elements as a Qt test meets them: the widget that shows
 // one, its texts and colours as Qt's values.
 
-#include "platform/filenames.h"
-#include "qt/widgets.h"
+#include "linux/system/filenames.h"
+#include "linux/toolkit/widgets.h"
 #include "toolkit/control.h"
 
 #include <QColor>

@@ -1,5 +1,5 @@
 #include "programfixture.h"
-#include "gstreamer/gstdevice.h"
+#include "linux/media/gstdevice.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,8 +9,8 @@
 // own. MCI opens nothing without a sound output, so the system needs one.
 // Prints each check and its figures; exits 1 when one failed.
 
-#include "win32/mcidevice.h"
-#include "win32/text.h"
+#include "windows/media/mcidevice.h"
+#include "windows/system/text.h"
 
 #include <windows.h>
 
