@@ -56,7 +56,7 @@ void AccessibilityTest::namesAndRoles()
     QFETCH(QString, name);
     QFETCH(int, role);
     program->start();
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(W(Form1)->findChild<QWidget *>(element));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widgetOf(Form1)->findChild<QWidget *>(element));
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), name);
     QCOMPARE(int(face->role()), role);
@@ -66,15 +66,15 @@ void AccessibilityTest::progressBarValue()
 {
     program->start();
     Form1->Gauge1->setProgress(42);
-    QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(W(Form1->Gauge1))->valueInterface();
+    QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(widgetOf(Form1->Gauge1))->valueInterface();
     QVERIFY(value);
     QCOMPARE(value->currentValue().toInt(), 42);
     QCOMPARE(value->maximumValue().toInt(), 100);
     // The list is reachable from the window's own interface.
-    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(W(Form1));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(widgetOf(Form1));
     bool listFound = false;
     for (int i = 0; i < window->childCount(); ++i)
-        listFound |= window->child(i)->object() == W(Form1->ListBox1);
+        listFound |= window->child(i)->object() == widgetOf(Form1->ListBox1);
     QVERIFY(listFound);
 }
 
@@ -84,11 +84,12 @@ void AccessibilityTest::pressingAGlyphRunsItsCommand()
     program->start();
     chooseTrack(0);
     Form1->Image28->setVisible(true);
-    QAccessibleActionInterface *action = QAccessible::queryAccessibleInterface(W(Form1->Image28))->actionInterface();
+    QAccessibleActionInterface *action =
+        QAccessible::queryAccessibleInterface(widgetOf(Form1->Image28))->actionInterface();
     QVERIFY(action);
     action->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpStopped);
-    QVERIFY(shown(Form1->Image29));
+    QVERIFY(isShown(Form1->Image29));
 }
 
 QTEST_MAIN(AccessibilityTest)

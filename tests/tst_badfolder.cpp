@@ -27,12 +27,12 @@ constexpr qint64 ChoiceBoundMs = 2000;
 void clickEntry(const QString &name)
 {
     TListBox *list = Form1->ListBox1;
-    const QList<QListWidgetItem *> found = L(list)->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found = listWidgetOf(list)->findItems(name, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("%1 listed %2 times").arg(name).arg(found.size())));
-    L(list)->scrollToItem(found.first());
-    const QRect place = L(list)->visualItemRect(found.first());
-    QVERIFY(L(list)->viewport()->rect().contains(place.center()));
-    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, place.center());
+    listWidgetOf(list)->scrollToItem(found.first());
+    const QRect place = listWidgetOf(list)->visualItemRect(found.first());
+    QVERIFY(listWidgetOf(list)->viewport()->rect().contains(place.center()));
+    QTest::mouseClick(listWidgetOf(list)->viewport(), Qt::LeftButton, {}, place.center());
 }
 
 // QTemporaryDir cannot remove a name that is not valid UTF-8.
@@ -48,7 +48,7 @@ void removeTree(const QString &path)
 // second move to the same point would deliver nothing.
 QPoint playPauseSlot(int nudge)
 {
-    return W(Form1->Panel1)->mapTo(W(Form1), QPoint(145 + nudge, 49));
+    return widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), QPoint(145 + nudge, 49));
 }
 
 } // namespace
@@ -197,8 +197,8 @@ void BadFolderTest::choosingAnEntry()
         return;
     const qint64 returnedMs = watch.elapsed();
     TMediaPlayer *player = Form1->MediaPlayer1;
-    QCOMPARE(qs(Form1->Label1->Caption()), entry);
-    QCOMPARE(qs(player->FileName), QStringLiteral("../Lumetra/") + entry);
+    QCOMPARE(asQString(Form1->Label1->Caption()), entry);
+    QCOMPARE(asQString(player->FileName), QStringLiteral("../Lumetra/") + entry);
     if (outcome == Outcome::Plays) {
         QVERIFY2(watch.boxes().isEmpty(), qPrintable(watch.boxes().value(0).text));
         qInfo("the choice returned, playing, %lld ms after the click", returnedMs);
@@ -220,8 +220,8 @@ void BadFolderTest::choosingAnEntry()
         QVERIFY2(box.afterMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(box.afterMs)));
         QVERIFY(!player->DeviceOpen());
     }
-    QVERIFY(shown(Form1->Image5));
-    QVERIFY(shown(Form1->Image27));
+    QVERIFY(isShown(Form1->Image5));
+    QVERIFY(isShown(Form1->Image27));
 
     // Ticks of the progress timer, through the damaged part of a playing
     // file, add no box.
@@ -247,13 +247,13 @@ void BadFolderTest::walkingTheListWithArrowKeys()
     TListBox *list = Form1->ListBox1;
     QStringList names;
     for (int i = 0; i < list->Count(); ++i)
-        names << qs(list->ItemText(i));
+        names << asQString(list->ItemText(i));
     QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), QSet<QString>(expected.keyBegin(), expected.keyEnd()));
 
     for (const QString &name : names) {
         const qsizetype boxes = watch.boxes().size();
-        sendKey(W(list), Qt::Key_Down);
-        QCOMPARE(qs(Form1->Label1->Caption()), name);
+        sendKey(widgetOf(list), Qt::Key_Down);
+        QCOMPARE(asQString(Form1->Label1->Caption()), name);
         const Entry &entry = *expected.value(name);
         if (entry.outcome == Outcome::Plays) {
             QVERIFY2(watch.boxes().size() == boxes, entry.row);
@@ -277,29 +277,29 @@ void BadFolderTest::expectProgramWorks()
 {
     TMediaPlayer *player = Form1->MediaPlayer1;
     for (const QChar letter : QStringLiteral("good"))
-        sendKey(W(Form1->ListBox1), Qt::Key_unknown, QString(letter));
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("good.mp3"));
+        sendKey(widgetOf(Form1->ListBox1), Qt::Key_unknown, QString(letter));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("good.mp3"));
     QVERIFY(player->DeviceOpen());
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     QVERIFY(qAbs(player->Length() - 3000) < 100);
     QTRY_VERIFY(Form1->Gauge1->Progress() > 0 && Form1->Gauge1->Progress() < 50);
 
     // Pause: the hot zone lights its glyph, a click on the glyph halts.
-    QTest::mouseMove(W(Form1), playPauseSlot(0));
-    QVERIFY(shown(Form1->Image28));
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, playPauseSlot(1));
+    QTest::mouseMove(widgetOf(Form1), playPauseSlot(0));
+    QVERIFY(isShown(Form1->Image28));
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, playPauseSlot(1));
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
-    QVERIFY(shown(Form1->Image29) && shown(Form1->Image19) && !shown(Form1->Image27));
+    QVERIFY(isShown(Form1->Image29) && isShown(Form1->Image19) && !isShown(Form1->Image27));
     const int32_t halted = player->Position();
     QTest::qWait(150);
     QCOMPARE(player->Position(), halted);
 
     // Play: on from where it halted.
-    QTest::mouseMove(W(Form1), playPauseSlot(2));
-    QVERIFY(shown(Form1->Image20));
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, playPauseSlot(3));
+    QTest::mouseMove(widgetOf(Form1), playPauseSlot(2));
+    QVERIFY(isShown(Form1->Image20));
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, playPauseSlot(3));
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QVERIFY(shown(Form1->Image5) && shown(Form1->Image27));
+    QVERIFY(isShown(Form1->Image5) && isShown(Form1->Image27));
     QTRY_VERIFY(player->Position() > halted);
 }
 

@@ -28,20 +28,21 @@ void clickSlot(Slot slot)
 {
     static int nudge = 0;
     nudge = (nudge + 1) % 2;
-    const auto at = [](QPoint inPanel) { return W(Form1->Panel1)->mapTo(W(Form1), inPanel); };
-    QTest::mouseMove(W(Form1), at(PanelPlace::bare + QPoint(nudge, 0)));
-    QTest::mouseMove(W(Form1), at(slotPlace(slot) + QPoint(nudge, 0)));
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, at(slotPlace(slot) + QPoint(nudge + 1, 0)));
+    const auto at = [](QPoint inPanel) { return widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), inPanel); };
+    QTest::mouseMove(widgetOf(Form1), at(PanelPlace::bare + QPoint(nudge, 0)));
+    QTest::mouseMove(widgetOf(Form1), at(slotPlace(slot) + QPoint(nudge, 0)));
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, at(slotPlace(slot) + QPoint(nudge + 1, 0)));
 }
 
 // A click on the entry as the user makes it.
 void clickEntry(const QString &name)
 {
     TListBox *list = Form1->ListBox1;
-    const QList<QListWidgetItem *> found = L(list)->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found = listWidgetOf(list)->findItems(name, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(name));
-    L(list)->scrollToItem(found.first());
-    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, L(list)->visualItemRect(found.first()).center());
+    listWidgetOf(list)->scrollToItem(found.first());
+    QTest::mouseClick(listWidgetOf(list)->viewport(), Qt::LeftButton, {},
+                      listWidgetOf(list)->visualItemRect(found.first()).center());
 }
 
 // Through the info window and back: the main window's activation runs
@@ -49,8 +50,8 @@ void clickEntry(const QString &name)
 void visitInfoWindow()
 {
     Form1->Image5Click(Form1->Image5);
-    QTRY_VERIFY(W(Form2)->isActiveWindow());
-    W(Form2)->close();
+    QTRY_VERIFY(widgetOf(Form2)->isActiveWindow());
+    widgetOf(Form2)->close();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -128,7 +129,7 @@ void ChangingFilesTest::expectGoodTrackPlays()
     CHECKED(clickEntry(QStringLiteral("other.mp3")));
     TMediaPlayer *player = Form1->MediaPlayer1;
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QCOMPARE(qs(player->FileName), QStringLiteral("../Lumetra/other.mp3"));
+    QCOMPARE(asQString(player->FileName), QStringLiteral("../Lumetra/other.mp3"));
     QTRY_VERIFY(Form1->Gauge1->Progress() > 0 && Form1->Gauge1->Progress() < 50);
     QCOMPARE(boxes->texts().size(), seen);
 }
@@ -232,7 +233,7 @@ void ChangingFilesTest::playingFileChanges()
         QVERIFY2(boxes->texts().first().contains(stopShows), qPrintable(boxes->texts().first()));
         QVERIFY(!player->DeviceOpen());
         // The failed Stop left the playing look: Pause lies in its slot.
-        QVERIFY(shown(Form1->Image27));
+        QVERIFY(isShown(Form1->Image27));
         clickSlot(Slot::PlayPause);
         QCOMPARE(boxes->texts().size(), 2);
         QCOMPARE(boxes->texts().last(), noDevice);

@@ -24,14 +24,14 @@ private:
 void HighDensityTest::windowScalesAsOne()
 {
     program->start();
-    QCOMPARE(W(Form1)->devicePixelRatio(), 2.0);
-    QCOMPARE(W(Form1)->size(), QSize(329, 386));
-    const QImage shot = W(Form1)->grab().toImage();
+    QCOMPARE(widgetOf(Form1)->devicePixelRatio(), 2.0);
+    QCOMPARE(widgetOf(Form1)->size(), QSize(329, 386));
+    const QImage shot = widgetOf(Form1)->grab().toImage();
     QCOMPARE(shot.size(), QSize(658, 772));
-    QCOMPARE(W(Form1->Panel1)->geometry(), QRect(0, 320, 330, 66));
+    QCOMPARE(widgetOf(Form1->Panel1)->geometry(), QRect(0, 320, 330, 66));
     // Text is drawn at the scaled size: the list's item height doubles.
-    L(Form1->ListBox1)->addItem(QStringLiteral("Трек.mp3"));
-    QCOMPARE(L(Form1->ListBox1)->visualItemRect(L(Form1->ListBox1)->item(0)).height(), 13);
+    listWidgetOf(Form1->ListBox1)->addItem(QStringLiteral("Трек.mp3"));
+    QCOMPARE(listWidgetOf(Form1->ListBox1)->visualItemRect(listWidgetOf(Form1->ListBox1)->item(0)).height(), 13);
 }
 
 void HighDensityTest::picturesArePlainlyScaled_data()
@@ -50,8 +50,8 @@ void HighDensityTest::picturesArePlainlyScaled()
     QFETCH(QPoint, pictureSpot);
     program->start();
     auto *image = child<TImage>(Form1, element);
-    const QImage shot = W(Form1)->grab().toImage();
-    const QPoint inWindow = W(image)->mapTo(W(Form1), pictureSpot) * 2;
+    const QImage shot = widgetOf(Form1)->grab().toImage();
+    const QPoint inWindow = widgetOf(image)->mapTo(widgetOf(Form1), pictureSpot) * 2;
     const QRgb expected = image->Picture().pixel(pictureSpot.x(), pictureSpot.y());
     for (QPoint offset : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
         QCOMPARE(QColor(shot.pixel(inWindow + offset)), QColor(expected));
@@ -64,13 +64,14 @@ void HighDensityTest::hoverStaysRight()
     chooseTrack(0);
     // The window overload: the widget one of QTest misplaces the pointer
     // when the screen is scaled.
-    const QPoint stop = W(Form1->Panel1)->mapTo(W(Form1), PanelPlace::stopSlot);
-    QTest::mouseMove(W(Form1)->windowHandle(), stop);
-    QTest::mouseMove(W(Form1)->windowHandle(), stop + QPoint(1, 0));
-    QVERIFY(shown(Form1->Image22));
-    QCOMPARE(qc(Form1->Label1->FontColor()), QColor(166, 202, 240));
-    QTest::mouseMove(W(Form1)->windowHandle(), W(Form1->Panel1)->mapTo(W(Form1), PanelPlace::bare));
-    QVERIFY(!shown(Form1->Image22));
+    const QPoint stop = widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), PanelPlace::stopSlot);
+    QTest::mouseMove(widgetOf(Form1)->windowHandle(), stop);
+    QTest::mouseMove(widgetOf(Form1)->windowHandle(), stop + QPoint(1, 0));
+    QVERIFY(isShown(Form1->Image22));
+    QCOMPARE(asQColor(Form1->Label1->FontColor()), QColor(166, 202, 240));
+    QTest::mouseMove(widgetOf(Form1)->windowHandle(),
+                     widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), PanelPlace::bare));
+    QVERIFY(!isShown(Form1->Image22));
 }
 
 int main(int argc, char **argv)

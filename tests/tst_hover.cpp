@@ -37,7 +37,7 @@ QStringList shownHighlights()
     QStringList names;
     for (const char *name : Highlights) {
         auto *image = child<TImage>(Form1, QString::fromLatin1(name));
-        if (shown(image))
+        if (isShown(image))
             names << QString::fromStdString(image->Name);
     }
     return names;
@@ -53,7 +53,7 @@ void travel(const QStringList &path)
         nudge = step == previous ? nudge + 1 : 0;
         previous = step;
         const QPoint inPanel = places().value(step) + QPoint(nudge, 0);
-        QTest::mouseMove(W(Form1), W(Form1->Panel1)->mapTo(W(Form1), inPanel));
+        QTest::mouseMove(widgetOf(Form1), widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), inPanel));
     }
 }
 
@@ -163,8 +163,8 @@ void HoverTest::pointerPaths()
     travel(path);
     QCOMPARE(shownHighlights(), lit);
     const QColor expected = labelsSkyBlue ? QColor(166, 202, 240) : QColor(192, 192, 192);
-    QCOMPARE(qc(Form1->Label1->FontColor()), expected);
-    QCOMPARE(qc(Form1->Label2->FontColor()), expected);
+    QCOMPARE(asQColor(Form1->Label1->FontColor()), expected);
+    QCOMPARE(asQColor(Form1->Label2->FontColor()), expected);
 }
 
 void HoverTest::handCursorOverSlotsAndToggle()
@@ -173,8 +173,8 @@ void HoverTest::handCursorOverSlotsAndToggle()
     for (TImage *image : {Form1->Image13, Form1->Image15, Form1->Image25, Form1->Image26, Form1->Image17,
                           Form1->Image18, Form1->Image19, Form1->Image20, Form1->Image21, Form1->Image22,
                           Form1->Image23, Form1->Image24, Form1->Image27, Form1->Image28})
-        QVERIFY2(W(image)->cursor().shape() == Qt::PointingHandCursor, image->Name.c_str());
-    QCOMPARE(W(Form1->Image8)->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY2(widgetOf(image)->cursor().shape() == Qt::PointingHandCursor, image->Name.c_str());
+    QCOMPARE(widgetOf(Form1->Image8)->cursor().shape(), Qt::ArrowCursor);
 }
 
 void HoverTest::trackLabelTooltip_data()
@@ -194,21 +194,21 @@ void HoverTest::trackLabelTooltip()
     program->start();
     const QPoint onLabel(200, 8);
     const auto askTooltip = [&] {
-        QHelpEvent help(QEvent::ToolTip, onLabel, W(Form1->Label1)->mapToGlobal(onLabel));
-        QApplication::sendEvent(W(Form1->Label1), &help);
+        QHelpEvent help(QEvent::ToolTip, onLabel, widgetOf(Form1->Label1)->mapToGlobal(onLabel));
+        QApplication::sendEvent(widgetOf(Form1->Label1), &help);
     };
     // With an empty caption the hint is empty and no tooltip shows.
-    QTest::mouseMove(W(Form1), W(Form1->Label1)->mapTo(W(Form1), onLabel));
+    QTest::mouseMove(widgetOf(Form1), widgetOf(Form1->Label1)->mapTo(widgetOf(Form1), onLabel));
     askTooltip();
-    QVERIFY(qs(Form1->Label1->Hint()).isEmpty());
+    QVERIFY(asQString(Form1->Label1->Hint()).isEmpty());
     QVERIFY(!QToolTip::isVisible());
 
     chooseTrack(0);
     // The hint follows the caption only when the pointer moves over it.
     askTooltip();
     QVERIFY(!QToolTip::isVisible());
-    QTest::mouseMove(W(Form1), W(Form1->Label1)->mapTo(W(Form1), onLabel + QPoint(1, 0)));
-    QCOMPARE(qs(Form1->Label1->Hint()), name);
+    QTest::mouseMove(widgetOf(Form1), widgetOf(Form1->Label1)->mapTo(widgetOf(Form1), onLabel + QPoint(1, 0)));
+    QCOMPARE(asQString(Form1->Label1->Hint()), name);
     askTooltip();
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(shownText(QToolTip::text(), Qt::AutoText), name);

@@ -13,7 +13,7 @@ namespace {
 int entryOf(const QString &name)
 {
     for (int index = 0; index < Form1->ListBox1->Count(); ++index)
-        if (qs(Form1->ListBox1->ItemText(index)) == name)
+        if (asQString(Form1->ListBox1->ItemText(index)) == name)
             return index;
     return -1;
 }
@@ -43,8 +43,8 @@ private:
 
 void InfoWindowTest::openByClickOnDisplay()
 {
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, QPoint(160, 60));
-    QTRY_VERIFY(W(Form2)->isActiveWindow());
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, QPoint(160, 60));
+    QTRY_VERIFY(widgetOf(Form2)->isActiveWindow());
 }
 
 void InfoWindowTest::firstPlacementCentresOnMainWindow_data()
@@ -65,34 +65,34 @@ void InfoWindowTest::firstPlacementCentresOnMainWindow()
     QFETCH(QPoint, mainPlace);
     QFETCH(QPoint, infoPlace);
     program->start();
-    W(Form1)->move(mainPlace);
+    widgetOf(Form1)->move(mainPlace);
     Form1->Image5Click(Form1->Image5);
-    QCOMPARE(W(Form2)->frameGeometry().topLeft(), infoPlace);
-    QVERIFY(W(Form2)->isVisible());
+    QCOMPARE(widgetOf(Form2)->frameGeometry().topLeft(), infoPlace);
+    QVERIFY(widgetOf(Form2)->isVisible());
 }
 
 void InfoWindowTest::laterShowingKeepsLastPlace()
 {
     program->start();
     openByClickOnDisplay();
-    W(Form2)->move(600, 500); // as if dragged by its title bar
-    W(Form2)->close();
-    QTRY_VERIFY(W(Form1)->isActiveWindow());
-    W(Form1)->move(100, 100);
+    widgetOf(Form2)->move(600, 500); // as if dragged by its title bar
+    widgetOf(Form2)->close();
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
+    widgetOf(Form1)->move(100, 100);
     // The dimmed display picture opens it just as well.
     Form1->Image28Click(Form1->Image28);
-    QVERIFY(shown(Form1->Image29));
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, QPoint(160, 60));
-    QTRY_VERIFY(W(Form2)->isActiveWindow());
-    QCOMPARE(W(Form2)->frameGeometry().topLeft(), QPoint(600, 500));
+    QVERIFY(isShown(Form1->Image29));
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, QPoint(160, 60));
+    QTRY_VERIFY(widgetOf(Form2)->isActiveWindow());
+    QCOMPARE(widgetOf(Form2)->frameGeometry().topLeft(), QPoint(600, 500));
 }
 
 void InfoWindowTest::onlyOneWindowAndBroughtToFront()
 {
     program->start();
     openByClickOnDisplay();
-    W(Form1)->activateWindow();
-    QTRY_VERIFY(W(Form1)->isActiveWindow());
+    widgetOf(Form1)->activateWindow();
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     openByClickOnDisplay();
     int infoWindows = 0;
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -104,9 +104,10 @@ void InfoWindowTest::onlyOneWindowAndBroughtToFront()
 void InfoWindowTest::labelWrapsInFourCentredLines()
 {
     program->start();
-    QCOMPARE(W(Form2->Label1)->pos(), QPoint(17, 14));
-    QCOMPARE(W(Form2->Label1)->size(), QSize(123, 52));
-    QCOMPARE(qs(Form2->Label1->Caption()), QStringLiteral("CD версія Lumetra {П.\\CD} з автоматичною закачкою файлів."));
+    QCOMPARE(widgetOf(Form2->Label1)->pos(), QPoint(17, 14));
+    QCOMPARE(widgetOf(Form2->Label1)->size(), QSize(123, 52));
+    QCOMPARE(asQString(Form2->Label1->Caption()),
+             QStringLiteral("CD версія Lumetra {П.\\CD} з автоматичною закачкою файлів."));
 }
 
 void InfoWindowTest::clicksInsideAndOutsideLabel()
@@ -114,15 +115,16 @@ void InfoWindowTest::clicksInsideAndOutsideLabel()
     program->start();
     openByClickOnDisplay();
     // On the picture outside the label's box: nothing.
-    QTest::mouseClick(W(Form2)->windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
-    QVERIFY(W(Form2)->isVisible());
-    QTest::mouseClick(W(Form2)->windowHandle(), Qt::LeftButton, {}, QPoint(150, 70));
-    QVERIFY(W(Form2)->isVisible());
+    QTest::mouseClick(widgetOf(Form2)->windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(widgetOf(Form2)->isVisible());
+    QTest::mouseClick(widgetOf(Form2)->windowHandle(), Qt::LeftButton, {}, QPoint(150, 70));
+    QVERIFY(widgetOf(Form2)->isVisible());
     // Anywhere inside the box closes it, between the words too.
-    const QRect label = W(Form2->Label1)->geometry();
-    QTest::mouseClick(W(Form2)->windowHandle(), Qt::LeftButton, {}, QPoint(label.left() + 1, label.bottom() - 1));
-    QVERIFY(!W(Form2)->isVisible());
-    QTRY_VERIFY(W(Form1)->isActiveWindow());
+    const QRect label = widgetOf(Form2->Label1)->geometry();
+    QTest::mouseClick(widgetOf(Form2)->windowHandle(), Qt::LeftButton, {},
+                      QPoint(label.left() + 1, label.bottom() - 1));
+    QVERIFY(!widgetOf(Form2)->isVisible());
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
 }
 
 void InfoWindowTest::closeBoxReturnsToMainWindowAndRunsActivation()
@@ -136,11 +138,11 @@ void InfoWindowTest::closeBoxReturnsToMainWindowAndRunsActivation()
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpStopped);
     openByClickOnDisplay();
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpStopped);
-    W(Form2)->close(); // what the close box asks
-    QVERIFY(!W(Form2)->isVisible());
-    QTRY_VERIFY(W(Form1)->isActiveWindow());
+    widgetOf(Form2)->close(); // what the close box asks
+    QVERIFY(!widgetOf(Form2)->isVisible());
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     QTRY_COMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
-    QVERIFY(shown(Form1->Image29));
+    QVERIFY(isShown(Form1->Image29));
     QCOMPARE(Form1->ListBox1->Count(), 1);
 }
 
@@ -171,8 +173,8 @@ void InfoWindowTest::perform(const QString &step)
 {
     if (step == QLatin1String("info")) {
         openByClickOnDisplay();
-        W(Form2)->close();
-        QTRY_VERIFY(W(Form1)->isActiveWindow());
+        widgetOf(Form2)->close();
+        QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     } else if (step == QLatin1String("pause")) {
         Form1->Image28Click(Form1->Image28);
     } else if (step == QLatin1String("failed open") || step == QLatin1String("box")) {
@@ -197,11 +199,11 @@ void InfoWindowTest::perform(const QString &step)
         box->activateWindow();
         QTRY_VERIFY(box->isActiveWindow());
         delete box;
-        W(Form1)->activateWindow();
-        QTRY_VERIFY(W(Form1)->isActiveWindow());
+        widgetOf(Form1)->activateWindow();
+        QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     } else if (step == QLatin1String("other program")) {
         emit qApp->focusWindowChanged(nullptr);
-        emit qApp->focusWindowChanged(W(Form1)->windowHandle());
+        emit qApp->focusWindowChanged(widgetOf(Form1)->windowHandle());
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }

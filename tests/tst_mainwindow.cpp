@@ -94,7 +94,7 @@ void MainWindowTest::elementsAtStart()
     QFETCH(QRect, geometry);
     QFETCH(bool, visible);
     program->start();
-    auto *element = W(Form1)->findChild<QWidget *>(name);
+    auto *element = widgetOf(Form1)->findChild<QWidget *>(name);
     QVERIFY(element);
     QCOMPARE(element->parentWidget()->objectName(), parent);
     QCOMPARE(element->geometry(), geometry);
@@ -135,53 +135,53 @@ void MainWindowTest::topmostElementUnderPoint()
     QFETCH(QPoint, point);
     QFETCH(QString, element);
     program->start();
-    QCOMPARE(elementAt(W(Form1), point), element);
+    QCOMPARE(elementAt(widgetOf(Form1), point), element);
 }
 
 void MainWindowTest::anchorsFollowClientHeight()
 {
     program->start();
     for (int clientHeight : {61, 200, 386}) {
-        W(Form1)->setFixedHeight(clientHeight);
-        QCOMPARE(W(Form1->Panel1)->geometry(), QRect(0, clientHeight - 66, 330, 66));
-        QCOMPARE(W(Form1->Image2)->geometry(), QRect(325, -6, 5, clientHeight + 12));
-        QCOMPARE(W(Form1->ListBox1)->geometry(), QRect(5, 136, 320, 185));
-        QCOMPARE(W(Form1->Image5)->geometry(), QRect(5, -19, 320, 200));
-        QCOMPARE(W(Form1->Gauge1)->geometry(), QRect(5, 26, 318, 4));
+        widgetOf(Form1)->setFixedHeight(clientHeight);
+        QCOMPARE(widgetOf(Form1->Panel1)->geometry(), QRect(0, clientHeight - 66, 330, 66));
+        QCOMPARE(widgetOf(Form1->Image2)->geometry(), QRect(325, -6, 5, clientHeight + 12));
+        QCOMPARE(widgetOf(Form1->ListBox1)->geometry(), QRect(5, 136, 320, 185));
+        QCOMPARE(widgetOf(Form1->Image5)->geometry(), QRect(5, -19, 320, 200));
+        QCOMPARE(widgetOf(Form1->Gauge1)->geometry(), QRect(5, 26, 318, 4));
     }
 }
 
 void MainWindowTest::windowCaptionTitleAndFrame()
 {
     program->start();
-    QCOMPARE(W(Form1)->windowTitle(), QStringLiteral("Lumetra {П.\\CD}"));
-    QCOMPARE(qs(Application->Title()), QStringLiteral("Lumetra {П.\\CD}"));
-    QCOMPARE(W(Form1)->size(), QSize(329, 386));
-    QCOMPARE(W(Form1)->minimumSize(), W(Form1)->maximumSize());
-    QCOMPARE(W(Form1)->frameGeometry().topLeft(), QPoint(390, 166));
-    const Qt::WindowFlags flags = W(Form1)->windowFlags();
+    QCOMPARE(widgetOf(Form1)->windowTitle(), QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(asQString(Application->Title()), QStringLiteral("Lumetra {П.\\CD}"));
+    QCOMPARE(widgetOf(Form1)->size(), QSize(329, 386));
+    QCOMPARE(widgetOf(Form1)->minimumSize(), widgetOf(Form1)->maximumSize());
+    QCOMPARE(widgetOf(Form1)->frameGeometry().topLeft(), QPoint(390, 166));
+    const Qt::WindowFlags flags = widgetOf(Form1)->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(W(Form1)->windowType(), Qt::Window);
-    QCOMPARE(W(Form2)->windowType(), Qt::Tool);
-    QCOMPARE(W(Form2)->parentWidget(), W(Form1));
-    QVERIFY(!W(Form2)->isVisible());
-    QCOMPARE(W(Form2)->windowTitle(), QStringLiteral("Player"));
-    QCOMPARE(W(Form2)->size(), QSize(160, 80));
-    QCOMPARE(W(Form1->ListBox1), QApplication::focusWidget());
+    QCOMPARE(widgetOf(Form1)->windowType(), Qt::Window);
+    QCOMPARE(widgetOf(Form2)->windowType(), Qt::Tool);
+    QCOMPARE(widgetOf(Form2)->parentWidget(), widgetOf(Form1));
+    QVERIFY(!widgetOf(Form2)->isVisible());
+    QCOMPARE(widgetOf(Form2)->windowTitle(), QStringLiteral("Player"));
+    QCOMPARE(widgetOf(Form2)->size(), QSize(160, 80));
+    QCOMPARE(widgetOf(Form1->ListBox1), QApplication::focusWidget());
 }
 
 void MainWindowTest::picturesAreDecoded()
 {
     program->start();
-    const QImage panel = qi(Form1->Image8->Picture());
+    const QImage panel = asQImage(Form1->Image8->Picture());
     QCOMPARE(panel.size(), QSize(330, 66));
     // The panel is dark grey and its glyph row is lighter than its body.
     QVERIFY(qGray(panel.pixel(60, 50)) < 110);
-    const QImage frame = qi(Form1->Image4->Picture());
+    const QImage frame = asQImage(Form1->Image4->Picture());
     QCOMPARE(frame.size(), QSize(200, 5));
     QVERIFY(qGray(frame.pixel(100, 1)) > qGray(frame.pixel(100, 0)));
-    QCOMPARE(qi(Form2->Image1->Picture()).size(), QSize(160, 80));
+    QCOMPARE(asQImage(Form2->Image1->Picture()).size(), QSize(160, 80));
 }
 
 void MainWindowTest::hiddenPicturesAreDrawnWhenShown_data()
@@ -202,13 +202,13 @@ void MainWindowTest::hiddenPicturesAreDrawnWhenShown()
     program->start();
     auto *element = child<TImage>(Form1, name);
     QVERIFY(element);
-    QVERIFY(!shown(element));
-    const QImage expected = qi(loadSkinPicture(ss(picture))).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!isShown(element));
+    const QImage expected = asQImage(loadSkinPicture(asStdString(picture))).convertToFormat(QImage::Format_RGB32);
     for (int round = 0; round < 2; ++round) {
         element->setVisible(true);
-        QCOMPARE(W(element)->size(), expected.size());
-        QCOMPARE(W(element)->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
-        QCOMPARE(qi(element->Picture()).convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(widgetOf(element)->size(), expected.size());
+        QCOMPARE(widgetOf(element)->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        QCOMPARE(asQImage(element->Picture()).convertToFormat(QImage::Format_RGB32), expected);
         element->setVisible(false);
     }
 }
@@ -241,7 +241,7 @@ struct PanelPicture {
 PanelPicture panelPicture(const QString &name)
 {
     auto *element = child<TImage>(Form1->Panel1, name);
-    return {qi(element->Picture()), W(element)->geometry().topLeft()};
+    return {asQImage(element->Picture()), widgetOf(element)->geometry().topLeft()};
 }
 
 // How alike the two are over `area` when the lit one is read `shift` away.
@@ -306,7 +306,7 @@ void MainWindowTest::pictureFailuresAreNamed()
     try {
         embedded ? loadSkinPicture("x.jpg") : decodeJpeg(data.toStdString(), "x.jpg");
     } catch (const EInvalidGraphic &e) {
-        raised = qs(e.Message());
+        raised = asQString(e.Message());
     }
     QVERIFY2(raised.startsWith(message), qPrintable(raised));
     if (!message.endsWith(QLatin1Char(' ')))
@@ -342,7 +342,7 @@ void MainWindowTest::errorBoxText()
     QFETCH(QString, shown);
     program->start();
     auto seen = closeNextBox();
-    dispatchEvent([&] { throw EMCIDeviceError(ss(message)); });
+    dispatchEvent([&] { throw EMCIDeviceError(asStdString(message)); });
     QVERIFY(seen->shown);
     QCOMPARE(seen->text, shown);
     QCOMPARE(shownText(seen->text, seen->format), shown);
@@ -357,14 +357,14 @@ void MainWindowTest::exceptionInHandlerShowsBoxAndProgramGoesOn()
     Form1->MediaPlayer1->Close();
     Form1->Image20->setVisible(true);
     auto seen = closeNextBox();
-    const QPoint playSlot = W(Form1->Image20)->mapTo(W(Form1), QPoint(9, 9));
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, playSlot);
+    const QPoint playSlot = widgetOf(Form1->Image20)->mapTo(widgetOf(Form1), QPoint(9, 9));
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, playSlot);
     QTRY_VERIFY(seen->shown);
     QCOMPARE(seen->text, QStringLiteral("No MCI device open."));
-    QVERIFY(!shown(Form1->Image27));
-    QVERIFY(shown(Form1->Image20));
+    QVERIFY(!isShown(Form1->Image27));
+    QVERIFY(isShown(Form1->Image20));
     // The program goes on: its windows take input again and the timer runs.
-    QVERIFY(W(Form1)->isEnabled());
+    QVERIFY(widgetOf(Form1)->isEnabled());
     QVERIFY(Form1->Timer1->Enabled());
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
@@ -393,7 +393,7 @@ void MainWindowTest::fatalErrorTextAppendsOnePeriod()
     QFETCH(QString, message);
     QFETCH(QString, line);
     program.reset();
-    const QString text = qs(fatalErrorText(EMCIDeviceError(ss(message))));
+    const QString text = asQString(fatalErrorText(EMCIDeviceError(asStdString(message))));
     QCOMPARE(text, fatalText(text, line));
 }
 
@@ -420,7 +420,7 @@ void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
     const QString sound = folder.filePath(soundName);
     if (fifo)
         QCOMPARE(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0);
-    setStartupSoundPath(ss(sound));
+    setStartupSoundPath(asStdString(sound));
     auto seen = closeNextBox();
     const int exitCode = Project1();
     setStartupSoundPath(std::string());
@@ -441,12 +441,12 @@ void MainWindowTest::closingMainWindowEndsLoopAndClosesPlayer()
 {
     program->start();
     QVERIFY(Form1->MediaPlayer1->DeviceOpen());
-    QTimer::singleShot(0, W(Form1), [] { W(Form1)->close(); });
+    QTimer::singleShot(0, widgetOf(Form1), [] { widgetOf(Form1)->close(); });
     QCOMPARE(QApplication::exec(), 0);
     // The window is still there until the application destroys it, which
     // stops the timer and closes the player.
     QVERIFY(Form1);
-    QPointer<QWidget> player = W(Form1->MediaPlayer1);
+    QPointer<QWidget> player = widgetOf(Form1->MediaPlayer1);
     program.reset();
     QVERIFY(player.isNull());
 }

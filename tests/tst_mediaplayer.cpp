@@ -38,7 +38,7 @@ QString raised(F &&call)
     try {
         call();
     } catch (const EMCIDeviceError &error) {
-        return qs(error.Message());
+        return asQString(error.Message());
     }
     return QString();
 }
@@ -149,7 +149,7 @@ void TestMediaPlayer::initTestCase()
     // GStreamer's messages are compared as written, untranslated.
     setlocale(LC_MESSAGES, "C");
     setExceptionHandler([this](const std::exception &error) {
-        log << QStringLiteral("error: ") + qs(exceptionMessage(error));
+        log << QStringLiteral("error: ") + asQString(exceptionMessage(error));
     });
 }
 
@@ -169,7 +169,7 @@ void TestMediaPlayer::cleanup()
 // A one-second MP3 in the given state.
 void TestMediaPlayer::bringTo(Start start)
 {
-    player->FileName = ss(fixturePath(u"tone-1s.mp3"));
+    player->FileName = asStdString(fixturePath(u"tone-1s.mp3"));
     if (start == Start::NoDevice)
         return;
     player->Open();
@@ -385,13 +385,13 @@ void TestMediaPlayer::openFailures()
 
     // A failed Open closes what was open before.
     bringTo(Start::Playing);
-    player->FileName = ss(path);
+    player->FileName = asStdString(path);
     QCOMPARE(raised([&] { player->Open(); }), expected);
 
     QVERIFY(!player->DeviceOpen());
-    QCOMPARE(qs(player->FileName), path);
+    QCOMPARE(asQString(player->FileName), path);
     QVERIFY(player->Error() != 0);
-    QCOMPARE(qs(player->ErrorMessage()), expected);
+    QCOMPARE(asQString(player->ErrorMessage()), expected);
     QCOMPARE(raised([&] { player->Position(); }), QString());
     QCOMPARE(raised([&] { player->Mode(); }), QString());
     QVERIFY(player->Error() != 0);
@@ -406,10 +406,11 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     // A sink that throws everything away never gets the first buffer.
     PipelineDevice::setAudioSink(QStringLiteral("valve drop=true ! fakesink"));
     PipelineDevice::setOpenTimeout(std::chrono::milliseconds(300));
-    player->FileName = ss(fixturePath(u"tone-1s.mp3"));
+    player->FileName = asStdString(fixturePath(u"tone-1s.mp3"));
 
     QCOMPARE(raised([&] { player->Open(); }),
-             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.").arg(qs(player->FileName)));
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.")
+                 .arg(asQString(player->FileName)));
     QVERIFY(!player->DeviceOpen());
 
     PipelineDevice::setAudioSink(silentSink);
@@ -440,7 +441,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
     const auto restore = qScopeGuard([] { PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(20000)); });
     PipelineDevice::setOpenTimeout(std::chrono::milliseconds(300));
     PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(slowLimitMs));
-    player->FileName = ss(slowDiscFile(QStringLiteral("slow.mp3"), delaySeconds));
+    player->FileName = asStdString(slowDiscFile(QStringLiteral("slow.mp3"), delaySeconds));
     QVERIFY(!player->FileName.empty());
 
     QElapsedTimer waited;
@@ -454,7 +455,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
         QTRY_VERIFY(player->Position() > 100);
     } else {
         QCOMPARE(error, QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
-                            .arg(qs(player->FileName))
+                            .arg(asQString(player->FileName))
                             .arg(slowLimitMs));
         QVERIFY(!player->DeviceOpen());
         // The read that never answered holds nothing of the program's.
@@ -474,20 +475,21 @@ void TestMediaPlayer::givenUpOpenIsTakenDownInTheBackground()
     QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
     const auto restore = qScopeGuard([] { PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(20000)); });
     PipelineDevice::setSlowMediumTimeout(std::chrono::milliseconds(500));
-    player->FileName = ss(slowDiscFile(QStringLiteral("hanging.mp3"), 4.0));
+    player->FileName = asStdString(slowDiscFile(QStringLiteral("hanging.mp3"), 4.0));
     QVERIFY(!player->FileName.empty());
 
     QCOMPARE(raised([&] { player->Open(); }),
-             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.").arg(qs(player->FileName)));
+             QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.")
+                 .arg(asQString(player->FileName)));
     QVERIFY(!player->DeviceOpen());
-    QVERIFY(openHere(qs(player->FileName)));
+    QVERIFY(openHere(asQString(player->FileName)));
 
     QVERIFY2(!Teardowns::instance().finish(std::chrono::milliseconds(200)),
              "the teardown finished while the read still hung");
-    QVERIFY(openHere(qs(player->FileName)));
+    QVERIFY(openHere(asQString(player->FileName)));
 
     QVERIFY(Teardowns::instance().finish(std::chrono::seconds(30)));
-    QVERIFY(!openHere(qs(player->FileName)));
+    QVERIFY(!openHere(asQString(player->FileName)));
 }
 
 enum class WorkingDir { Real, ThroughLink, Removed };
@@ -558,7 +560,7 @@ void TestMediaPlayer::openedFile()
     QFETCH(int, exactLength);
     QFETCH(bool, video);
 
-    player->FileName = ss(file);
+    player->FileName = asStdString(file);
     player->Open();
     const int32_t length = player->Length();
     if (exactLength >= 0)
@@ -603,7 +605,7 @@ void TestMediaPlayer::autoRewind()
     QFETCH(TMPModes, mode);
     QFETCH(int, steps);
 
-    player->FileName = ss(file);
+    player->FileName = asStdString(file);
     player->AutoRewind = autoRewind;
     player->Open();
     player->Play();
@@ -645,7 +647,7 @@ void TestMediaPlayer::stepAndBack()
     QFETCH(QStringList, ops);
     QFETCH(int, steps);
 
-    player->FileName = ss(file);
+    player->FileName = asStdString(file);
     player->AutoRewind = false;
     player->Open();
     QVERIFY(player->StepSize() > 0);
@@ -661,19 +663,19 @@ void TestMediaPlayer::playbackErrorIsStoredAndPlayGoesOnFromThere()
 {
     // This sink fails after a few hundred milliseconds of playing.
     PipelineDevice::setAudioSink(QStringLiteral("identity error-after=15 ! ") + silentSink);
-    player->FileName = ss(fixturePath(u"tone-2s.mp3"));
+    player->FileName = asStdString(fixturePath(u"tone-2s.mp3"));
     player->Open();
 
     QCOMPARE(raised([&] { player->Play(); }), QString());
     QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
-    QCOMPARE(qs(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
+    QCOMPARE(asQString(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
     QVERIFY(player->Error() != 0);
     QVERIFY(player->DeviceOpen());
     const int32_t failedAt = player->Position();
     QVERIFY(failedAt > 0 && failedAt < player->Length());
     expectUnmovedAt(failedAt);
 
-    QCOMPARE(qs(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
+    QCOMPARE(asQString(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
 
     QCOMPARE(raised([&] { player->Play(); }), QString());
     QCOMPARE(player->Error(), 0);
@@ -688,7 +690,7 @@ void TestMediaPlayer::destroyingThePlayerSilencesIt()
     // Records what is heard, in real time, as it comes.
     PipelineDevice::setAudioSink(
         QStringLiteral("wavenc ! filesink sync=true buffer-mode=unbuffered location=") + recording);
-    player->FileName = ss(fixturePath(u"tone-3s.mp3"));
+    player->FileName = asStdString(fixturePath(u"tone-3s.mp3"));
     player->Open();
     player->Play();
     QTRY_VERIFY(QFileInfo(recording).size() > 8000);
@@ -719,7 +721,7 @@ void TestMediaPlayer::loaded()
     QFETCH(bool, open);
 
     player->AutoOpen = autoOpen;
-    player->FileName = ss(file);
+    player->FileName = asStdString(file);
     QCOMPARE(raised([&] { player->Loaded(); }), raises);
     QCOMPARE(player->DeviceOpen(), open);
     // Nothing plays until asked.
@@ -731,7 +733,7 @@ void TestMediaPlayer::focusBy(const QString &keys)
     for (const QString &key : keys.split(' ', Qt::SkipEmptyParts)) {
         static const QHash<QString, Qt::Key> codes{
             {"L", Qt::Key_Left}, {"R", Qt::Key_Right}, {"U", Qt::Key_Up}, {"D", Qt::Key_Down}};
-        QTest::keyClick(W(player.get()), codes.value(key));
+        QTest::keyClick(widgetOf(player.get()), codes.value(key));
     }
 }
 
@@ -816,7 +818,7 @@ void TestMediaPlayer::spacePresses()
     };
     focusBy(keys);
 
-    QTest::keyClick(W(player.get()), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player.get()), Qt::Key_Space);
 
     QCOMPARE(log, events);
     QCOMPARE(player->Mode(), mode);
@@ -842,7 +844,7 @@ void TestMediaPlayer::pressesOfUnshownButtons()
     QFETCH(TMPBtnType, button);
     QFETCH(int, steps);
 
-    player->FileName = ss(fixturePath(u"video-1s.mp3"));
+    player->FileName = asStdString(fixturePath(u"video-1s.mp3"));
     player->Open();
     player->Step();
     player->Step();
@@ -860,7 +862,7 @@ void TestMediaPlayer::tabReachesTheButtonBar()
 {
     QWidget window;
     auto *list = new QListWidget(&window);
-    QWidget *bar = W(player.get());
+    QWidget *bar = widgetOf(player.get());
     bar->setParent(&window);
     // The window must not delete the bar, which the fixture's player owns.
     auto giveBack = qScopeGuard([&] { bar->setParent(nullptr); });

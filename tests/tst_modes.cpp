@@ -10,11 +10,11 @@ namespace {
 // Lights the toggle under the pointer and clicks its highlight image.
 void clickToggle()
 {
-    const QPoint hotZone = W(Form1->Panel1)->mapTo(W(Form1), QPoint(25, 19));
-    QTest::mouseMove(W(Form1), hotZone);
-    const QPoint lit = W(Form1->Panel1)->mapTo(W(Form1), QPoint(25, 12));
-    QTest::mouseMove(W(Form1), lit);
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, lit);
+    const QPoint hotZone = widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), QPoint(25, 19));
+    QTest::mouseMove(widgetOf(Form1), hotZone);
+    const QPoint lit = widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), QPoint(25, 12));
+    QTest::mouseMove(widgetOf(Form1), lit);
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, lit);
 }
 
 } // namespace
@@ -50,8 +50,8 @@ void ModesTest::switchesKeepPlaceAndSetHeights()
         chooseTrack(0);
     }
     const int frame = Form1->FrameHeight();
-    const QPoint corner = W(Form1)->frameGeometry().topLeft();
-    QCOMPARE(W(Form1)->size(), QSize(329, 386));
+    const QPoint corner = widgetOf(Form1)->frameGeometry().topLeft();
+    QCOMPARE(widgetOf(Form1)->size(), QSize(329, 386));
 
     const struct {
         int outer;
@@ -59,15 +59,15 @@ void ModesTest::switchesKeepPlaceAndSetHeights()
     } steps[] = {{95, Form1->Image25}, {420, Form1->Image13}, {95, Form1->Image25}};
     for (const auto &step : steps) {
         clickToggle();
-        QCOMPARE(W(Form1)->frameGeometry().height(), step.outer);
-        QCOMPARE(W(Form1)->frameGeometry().topLeft(), corner);
-        QCOMPARE(W(Form1)->width(), 329);
+        QCOMPARE(widgetOf(Form1)->frameGeometry().height(), step.outer);
+        QCOMPARE(widgetOf(Form1)->frameGeometry().topLeft(), corner);
+        QCOMPARE(widgetOf(Form1)->width(), 329);
         const int client = step.outer - frame;
-        QCOMPARE(W(Form1)->height(), client);
-        QCOMPARE(W(Form1->Panel1)->geometry(), QRect(0, client - 66, 330, 66));
-        QCOMPARE(W(Form1->Image2)->geometry(), QRect(325, -6, 5, client + 12));
+        QCOMPARE(widgetOf(Form1)->height(), client);
+        QCOMPARE(widgetOf(Form1->Panel1)->geometry(), QRect(0, client - 66, 330, 66));
+        QCOMPARE(widgetOf(Form1->Image2)->geometry(), QRect(325, -6, 5, client + 12));
         for (TImage *toggle : {Form1->Image13, Form1->Image15, Form1->Image25, Form1->Image26})
-            QCOMPARE(shown(toggle), toggle == step.toggleShown);
+            QCOMPARE(isShown(toggle), toggle == step.toggleShown);
         if (trackChosen)
             QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
@@ -78,36 +78,36 @@ void ModesTest::nothingElseChanges()
     for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
         program->addTrack(QString::fromLatin1(name), QStringLiteral("tone-3s.mp3"));
     program->start();
-    QTest::keyClick(W(Form1->ListBox1), Qt::Key_Down);
-    QTest::keyClick(W(Form1->ListBox1), Qt::Key_Down);
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("b.mp3"));
+    QTest::keyClick(widgetOf(Form1->ListBox1), Qt::Key_Down);
+    QTest::keyClick(widgetOf(Form1->ListBox1), Qt::Key_Down);
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("b.mp3"));
     clickToggle();
-    QCOMPARE(W(Form1)->frameGeometry().height(), 95);
+    QCOMPARE(widgetOf(Form1)->frameGeometry().height(), 95);
     // Out of view, the list keeps its entries and the keyboard.
     QCOMPARE(Form1->ListBox1->Count(), 3);
     QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
-    QVERIFY(W(Form1->ListBox1)->hasFocus());
-    QVERIFY(shown(Form1->ListBox1));
-    QTest::keyClick(W(Form1->ListBox1), Qt::Key_Down);
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("c.mp3"));
+    QVERIFY(widgetOf(Form1->ListBox1)->hasFocus());
+    QVERIFY(isShown(Form1->ListBox1));
+    QTest::keyClick(widgetOf(Form1->ListBox1), Qt::Key_Down);
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("c.mp3"));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
-    QVERIFY(shown(Form1->Image5));
-    QCOMPARE(W(Form1->ListBox1)->geometry(), QRect(5, 136, 320, 185));
+    QVERIFY(isShown(Form1->Image5));
+    QCOMPARE(widgetOf(Form1->ListBox1)->geometry(), QRect(5, 136, 320, 185));
     clickToggle();
-    QCOMPARE(W(Form1)->frameGeometry().height(), 420);
+    QCOMPARE(widgetOf(Form1)->frameGeometry().height(), 420);
     QCOMPARE(Form1->ListBox1->ItemIndex(), 2);
-    QVERIFY(W(Form1->ListBox1)->hasFocus());
+    QVERIFY(widgetOf(Form1->ListBox1)->hasFocus());
 }
 
 void ModesTest::pointerOverToggleWithoutClickKeepsMode()
 {
     program->start();
-    QTest::mouseMove(W(Form1), W(Form1->Panel1)->mapTo(W(Form1), QPoint(25, 19)));
-    QVERIFY(shown(Form1->Image15));
-    QTest::mouseMove(W(Form1), W(Form1->Panel1)->mapTo(W(Form1), PanelPlace::bare));
-    QVERIFY(!shown(Form1->Image15));
-    QVERIFY(shown(Form1->Image13));
-    QCOMPARE(W(Form1)->size(), QSize(329, 386));
+    QTest::mouseMove(widgetOf(Form1), widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), QPoint(25, 19)));
+    QVERIFY(isShown(Form1->Image15));
+    QTest::mouseMove(widgetOf(Form1), widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), PanelPlace::bare));
+    QVERIFY(!isShown(Form1->Image15));
+    QVERIFY(isShown(Form1->Image13));
+    QCOMPARE(widgetOf(Form1)->size(), QSize(329, 386));
 }
 
 QTEST_MAIN(ModesTest)

@@ -295,7 +295,7 @@ QString MprisTest::trackId()
 int MprisTest::chooseByName(const QString &name)
 {
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        if (qs(Form1->ListBox1->ItemText(i)) == name) {
+        if (asQString(Form1->ListBox1->ItemText(i)) == name) {
             Form1->ListBox1->setItemIndex(i);
             dispatchEvent([] { Form1->ListBox1Click(Form1->ListBox1); });
             return i;
@@ -485,16 +485,16 @@ void MprisTest::commandsBeforeAnyChoiceChangeNothing()
     program->addTrack(QStringLiteral("a.mp3"));
     program->start();
     startService();
-    const QString fileName = qs(Form1->MediaPlayer1->FileName);
+    const QString fileName = asQString(Form1->MediaPlayer1->FileName);
     call(method);
     // A read is answered after the command has been carried out.
     QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-    QCOMPARE(qs(Form1->MediaPlayer1->FileName), fileName);
-    QVERIFY(shown(Form1->Image5));
-    QVERIFY(!shown(Form1->Image29));
-    QVERIFY(!shown(Form1->Image19));
-    QVERIFY(!shown(Form1->Image27));
-    QVERIFY(qs(Form1->Label1->Caption()).isEmpty());
+    QCOMPARE(asQString(Form1->MediaPlayer1->FileName), fileName);
+    QVERIFY(isShown(Form1->Image5));
+    QVERIFY(!isShown(Form1->Image29));
+    QVERIFY(!isShown(Form1->Image19));
+    QVERIFY(!isShown(Form1->Image27));
+    QVERIFY(asQString(Form1->Label1->Caption()).isEmpty());
     QCOMPARE(changeSignals, 0);
 }
 
@@ -561,8 +561,8 @@ void MprisTest::commandsFromEachState()
     QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
     QCOMPARE(trackId() != idBefore, newTrack);
     if (selected >= 0) {
-        QCOMPARE(qs(Form1->Label1->Caption()), names[selected]);
-        QVERIFY(qs(Form1->MediaPlayer1->FileName).endsWith(names[selected]));
+        QCOMPARE(asQString(Form1->Label1->Caption()), names[selected]);
+        QVERIFY(asQString(Form1->MediaPlayer1->FileName).endsWith(names[selected]));
         QCOMPARE(Form1->MediaPlayer1->Mode() == TMPModes::mpPlaying, status == QLatin1String("Playing"));
     }
     QCOMPARE(get(player, QStringLiteral("CanGoNext")).toBool(), selected < 2);
@@ -658,13 +658,13 @@ void MprisTest::openUri()
         QCOMPARE(error, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
         QCOMPARE(get(player, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
-        QVERIFY(qs(Form1->Label1->Caption()).isEmpty());
+        QVERIFY(asQString(Form1->Label1->Caption()).isEmpty());
         return;
     }
     QCOMPARE(error, QString());
     QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), chosen);
-    QCOMPARE(qs(Form1->Label1->Caption()), qs(Form1->ListBox1->ItemText(chosen)));
+    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->ItemText(chosen)));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
 }
 
@@ -711,7 +711,7 @@ void MprisTest::burstOpensOnlyItsLastChoice()
           sinceSent.elapsed());
     QCOMPARE(status, QStringLiteral("Playing"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), index);
-    QCOMPARE(qs(Form1->Label1->Caption()), names[index]);
+    QCOMPARE(asQString(Form1->Label1->Caption()), names[index]);
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     // Each opened track gets a track id of its own: the burst opened as few
     // tracks as it had turns, far fewer than its choices.
@@ -890,13 +890,13 @@ void MprisTest::raiseAndQuitAsTheWindowWould()
 {
     program->start();
     startService();
-    W(Form1)->showMinimized();
-    QTRY_VERIFY(W(Form1)->isMinimized());
+    widgetOf(Form1)->showMinimized();
+    QTRY_VERIFY(widgetOf(Form1)->isMinimized());
     call(QStringLiteral("Raise"), root);
-    QTRY_VERIFY(!W(Form1)->isMinimized());
-    QTRY_VERIFY(W(Form1)->isActiveWindow());
+    QTRY_VERIFY(!widgetOf(Form1)->isMinimized());
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     call(QStringLiteral("Quit"), root);
-    QTRY_VERIFY(!W(Form1)->isVisible());
+    QTRY_VERIFY(!widgetOf(Form1)->isVisible());
 }
 
 void MprisTest::coverCache_data()
@@ -1175,7 +1175,7 @@ void MprisTest::urlOfANameNotUtf8()
     QCOMPARE(callError(open), QString());
     QTRY_COMPARE(Form1->ListBox1->ItemIndex(), entry);
     QTRY_COMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
-    QVERIFY(qs(Form1->MediaPlayer1->FileName).endsWith(decodeFileName(name)));
+    QVERIFY(asQString(Form1->MediaPlayer1->FileName).endsWith(decodeFileName(name)));
 }
 
 void MprisTest::seek_data()
@@ -1327,7 +1327,7 @@ void MprisTest::metadataFromTags()
     QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Степові тони"));
     QCOMPARE(metadata.value(QStringLiteral("xesam:trackNumber")).toInt(), 7);
     // The window shows the file's name, as ever.
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("01 wind.mp3"));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("01 wind.mp3"));
 
     const QUrl art(metadata.value(QStringLiteral("mpris:artUrl")).toString());
     QVERIFY2(art.isLocalFile(), qPrintable(art.toString()));

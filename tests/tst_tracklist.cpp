@@ -62,7 +62,7 @@ void TrackListTest::listsEveryKindOfEntryInNameOrder()
     QCOMPARE(listed(), (QStringList{".hidden.mp3", "A.MP3", "b.mp3", "c.Mp3", "dangling.mp3",
                                     "folder.mp3", "link.mp3", "Ґанок \"2\".mp3"}));
     QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
-    QVERIFY(W(Form1->ListBox1)->hasFocus());
+    QVERIFY(widgetOf(Form1->ListBox1)->hasFocus());
 }
 
 void TrackListTest::missingFolderIsNoError()
@@ -85,15 +85,15 @@ void TrackListTest::returnFromInfoWindowAddsOnlyNewNames()
     Form1->ListBox1->setItemIndex(1);
     for (int round = 0; round < 2; ++round) {
         Form1->Image5Click(Form1->Image5);
-        QTRY_VERIFY(W(Form2)->isActiveWindow());
-        W(Form2)->close();
-        QTRY_VERIFY(W(Form1)->isActiveWindow());
+        QTRY_VERIFY(widgetOf(Form2)->isActiveWindow());
+        widgetOf(Form2)->close();
+        QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
     }
     QCOMPARE(listed(), (QStringList{"one.mp3", "two.mp3"}));
     program->addTrack(QStringLiteral("a-new.mp3"));
     Form1->Image5Click(Form1->Image5);
-    QTRY_VERIFY(W(Form2)->isActiveWindow());
-    W(Form2)->close();
+    QTRY_VERIFY(widgetOf(Form2)->isActiveWindow());
+    widgetOf(Form2)->close();
     QTRY_COMPARE(listed(), (QStringList{"one.mp3", "two.mp3", "a-new.mp3"}));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
 }
@@ -104,22 +104,22 @@ void TrackListTest::mouseChoicePlaysTrackWithPlayingLook()
     program->addTrack(QStringLiteral("second.mp3"), QStringLiteral("tone-3s.mp3"));
     program->start();
     TListBox *list = Form1->ListBox1;
-    const QRect second = L(list)->visualItemRect(L(list)->item(1));
-    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, second.center());
+    const QRect second = listWidgetOf(list)->visualItemRect(listWidgetOf(list)->item(1));
+    QTest::mouseClick(listWidgetOf(list)->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(list->ItemIndex(), 1);
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("second.mp3"));
-    QCOMPARE(qs(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/second.mp3"));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("second.mp3"));
+    QCOMPARE(asQString(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/second.mp3"));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     QVERIFY(qAbs(Form1->MediaPlayer1->Length() - 3000) < 100);
     for (TControl *element : {static_cast<TControl *>(Form1->Image17), static_cast<TControl *>(Form1->Image27),
                              static_cast<TControl *>(Form1->Image21), static_cast<TControl *>(Form1->Image23),
                              static_cast<TControl *>(Form1->Label2), static_cast<TControl *>(Form1->Image5)})
-        QVERIFY2(shown(element), element->Name.c_str());
-    QVERIFY(!shown(Form1->Image29));
-    QVERIFY(!shown(Form1->Image19));
+        QVERIFY2(isShown(element), element->Name.c_str());
+    QVERIFY(!isShown(Form1->Image29));
+    QVERIFY(!isShown(Form1->Image19));
     // A click on the entry already chosen starts it again.
     QTRY_VERIFY(Form1->MediaPlayer1->Position() > 300);
-    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseClick(listWidgetOf(list)->viewport(), Qt::LeftButton, {}, second.center());
     QVERIFY(Form1->MediaPlayer1->Position() < 300);
 }
 
@@ -129,17 +129,17 @@ void TrackListTest::choiceThatCannotOpenShowsMediaText()
     program->addTrack(QStringLiteral("b-good.mp3"));
     program->start();
     auto seen = closeNextBox();
-    W(Form1->ListBox1)->setFocus();
-    sendKey(W(Form1->ListBox1), Qt::Key_Down);
+    widgetOf(Form1->ListBox1)->setFocus();
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Down);
     QVERIFY(seen->shown);
     QVERIFY2(seen->text.contains(QStringLiteral("directory")), qPrintable(seen->text));
     QVERIFY(!Form1->MediaPlayer1->DeviceOpen());
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("a-folder.mp3"));
-    QVERIFY(shown(Form1->Image27));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("a-folder.mp3"));
+    QVERIFY(isShown(Form1->Image27));
     // The next playable choice plays again.
-    sendKey(W(Form1->ListBox1), Qt::Key_Down);
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Down);
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("b-good.mp3"));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("b-good.mp3"));
 }
 
 void TrackListTest::namesInErrorBoxShowAsWritten_data()
@@ -165,7 +165,7 @@ void TrackListTest::namesInErrorBoxShowAsWritten()
         QVERIFY(QDir().mkdir(path));
     program->start();
     auto seen = closeNextBox();
-    sendKey(W(Form1->ListBox1), Qt::Key_Down);
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Down);
     QVERIFY(seen->shown);
     QCOMPARE(shownText(seen->text, seen->format), seen->text);
     if (fifo)
@@ -195,16 +195,17 @@ void TrackListTest::onlyTheLeftButtonChooses()
         program->addTrack(QString::fromLatin1(name));
     program->start();
     TListBox *list = Form1->ListBox1;
-    QTest::mouseClick(L(list)->viewport(), Qt::LeftButton, {}, L(list)->visualItemRect(L(list)->item(0)).center());
-    QTest::mouseClick(L(list)->viewport(), button, {}, L(list)->visualItemRect(L(list)->item(2)).center());
+    QListWidget *entries = listWidgetOf(list);
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(0)).center());
+    QTest::mouseClick(entries->viewport(), button, {}, entries->visualItemRect(entries->item(2)).center());
     const auto agree = [&](const QString &name) {
-        QCOMPARE(qs(list->ItemText(list->ItemIndex())), name);
-        QCOMPARE(L(list)->selectedItems().size(), 1);
-        QCOMPARE(qs(Form1->Label1->Caption()), name);
-        QCOMPARE(qs(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/") + name);
+        QCOMPARE(asQString(list->ItemText(list->ItemIndex())), name);
+        QCOMPARE(listWidgetOf(list)->selectedItems().size(), 1);
+        QCOMPARE(asQString(Form1->Label1->Caption()), name);
+        QCOMPARE(asQString(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/") + name);
     };
     agree(chosen);
-    sendKey(W(list), Qt::Key_Down);
+    sendKey(widgetOf(list), Qt::Key_Down);
     agree(afterDown);
 }
 
@@ -239,13 +240,13 @@ void TrackListTest::searchByTyping()
         if (key == QLatin1String("~"))
             QTest::qWait(TListBox::SearchResetMs + 100);
         else if (key.isEmpty())
-            sendKey(W(Form1->ListBox1), Qt::Key_Backspace, QStringLiteral("\b"));
+            sendKey(widgetOf(Form1->ListBox1), Qt::Key_Backspace, QStringLiteral("\b"));
         else
-            typeText(W(Form1->ListBox1), key);
+            typeText(widgetOf(Form1->ListBox1), key);
     }
     QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
     QCOMPARE(raised, clicks);
-    QCOMPARE(qs(Form1->Label1->Caption()), qs(Form1->ListBox1->ItemText(selected)));
+    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->ItemText(selected)));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
 }
 
@@ -253,12 +254,12 @@ void TrackListTest::backspaceInEmptyListDoesNothing()
 {
     program->start();
     auto seen = closeNextBox();
-    sendKey(W(Form1->ListBox1), Qt::Key_Backspace, QStringLiteral("\b"));
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Backspace, QStringLiteral("\b"));
     QTest::qWait(30);
     QVERIFY(!seen->shown);
-    QVERIFY(!shown(Form1->Image17));
-    QVERIFY(!shown(Form1->Label2));
-    QVERIFY(qs(Form1->Label1->Caption()).isEmpty());
+    QVERIFY(!isShown(Form1->Image17));
+    QVERIFY(!isShown(Form1->Label2));
+    QVERIFY(asQString(Form1->Label1->Caption()).isEmpty());
 }
 
 void TrackListTest::arrowKeysPlayEachEntryTheyPass()
@@ -272,15 +273,15 @@ void TrackListTest::arrowKeysPlayEachEntryTheyPass()
         // One column: sideways is along it.
         {Qt::Key_Right, "b.mp3"}, {Qt::Key_Right, "c.mp3"}, {Qt::Key_Left, "b.mp3"}, {Qt::Key_Left, "a.mp3"}};
     for (const auto &[key, name] : steps) {
-        sendKey(W(Form1->ListBox1), key);
-        QCOMPARE(qs(Form1->Label1->Caption()), name);
-        QCOMPARE(qs(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/") + name);
+        sendKey(widgetOf(Form1->ListBox1), key);
+        QCOMPARE(asQString(Form1->Label1->Caption()), name);
+        QCOMPARE(asQString(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/") + name);
         QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
     // At the top, Up and Left change nothing and start nothing again.
     QTRY_VERIFY(Form1->MediaPlayer1->Position() > 200);
-    sendKey(W(Form1->ListBox1), Qt::Key_Up);
-    sendKey(W(Form1->ListBox1), Qt::Key_Left);
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Up);
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Left);
     QVERIFY(Form1->MediaPlayer1->Position() > 200);
 }
 
@@ -291,44 +292,44 @@ void TrackListTest::buttonBarKeys()
     TMediaPlayer *player = Form1->MediaPlayer1;
     // Before any choice, Play plays the open start-up sound on from where
     // Stop halted it.
-    QTest::keyClick(W(Form1->ListBox1), Qt::Key_Tab);
-    QVERIFY(W(player)->hasFocus());
+    QTest::keyClick(widgetOf(Form1->ListBox1), Qt::Key_Tab);
+    QVERIFY(widgetOf(player)->hasFocus());
     QTRY_VERIFY(player->Position() > 100);
-    QTest::keyClick(W(player), Qt::Key_Right);
-    QTest::keyClick(W(player), Qt::Key_Right);
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Right);
+    QTest::keyClick(widgetOf(player), Qt::Key_Right);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
     const int32_t halted = player->Position();
-    QTest::keyClick(W(player), Qt::Key_Left);
-    QTest::keyClick(W(player), Qt::Key_Left);
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Left);
+    QTest::keyClick(widgetOf(player), Qt::Key_Left);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QCOMPARE(qs(player->FileName), qs(startupSoundPath()));
+    QCOMPARE(asQString(player->FileName), asQString(startupSoundPath()));
     QVERIFY(player->Position() >= halted);
     QTRY_VERIFY(player->Position() > halted);
 
-    QTest::keyClick(W(player), Qt::Key_Tab);
-    QVERIFY(W(Form1->ListBox1)->hasFocus());
-    sendKey(W(Form1->ListBox1), Qt::Key_Down);
+    QTest::keyClick(widgetOf(player), Qt::Key_Tab);
+    QVERIFY(widgetOf(Form1->ListBox1)->hasFocus());
+    sendKey(widgetOf(Form1->ListBox1), Qt::Key_Down);
     QTRY_VERIFY(player->Position() > 400);
-    QTest::keyClick(W(Form1->ListBox1), Qt::Key_Tab);
+    QTest::keyClick(widgetOf(Form1->ListBox1), Qt::Key_Tab);
     // Play restarts the chosen track from its beginning.
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QVERIFY(player->Position() < 400);
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     // Pause pauses, and resumes what it paused.
-    QTest::keyClick(W(player), Qt::Key_Right);
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Right);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QCOMPARE(player->Mode(), TMPModes::mpPaused);
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     // Stop halts it; none of these changes the look.
-    QTest::keyClick(W(player), Qt::Key_Right);
-    QTest::keyClick(W(player), Qt::Key_Space);
+    QTest::keyClick(widgetOf(player), Qt::Key_Right);
+    QTest::keyClick(widgetOf(player), Qt::Key_Space);
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
-    QVERIFY(shown(Form1->Image27));
-    QVERIFY(!shown(Form1->Image19));
-    QVERIFY(shown(Form1->Image5));
+    QVERIFY(isShown(Form1->Image27));
+    QVERIFY(!isShown(Form1->Image19));
+    QVERIFY(isShown(Form1->Image5));
 }
 
 void TrackListTest::namesAsTheFileSystemHoldsThemPlay()
@@ -342,7 +343,7 @@ void TrackListTest::namesAsTheFileSystemHoldsThemPlay()
     QCOMPARE(Form1->ListBox1->Count(), 2);
     auto seen = closeNextBox();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down}) {
-        sendKey(W(Form1->ListBox1), key);
+        sendKey(widgetOf(Form1->ListBox1), key);
         QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
     }
     QVERIFY(!seen->shown);

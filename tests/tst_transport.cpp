@@ -11,9 +11,9 @@ namespace {
 // A click routed like the user's: to the topmost visible element there.
 void clickAt(TControl *control)
 {
-    QWidget *element = W(control);
-    const QPoint centre = element->mapTo(W(Form1), element->rect().center());
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
+    QWidget *element = widgetOf(control);
+    const QPoint centre = element->mapTo(widgetOf(Form1), element->rect().center());
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
 }
 
 QColor pixel(const QImage &image, int x, int y)
@@ -93,18 +93,19 @@ void TransportTest::looksAfterEachCommand()
     auto seen = closeNextBox();
     // Play lies under the Pause slot in the playing look, out of the
     // pointer's reach; its handler is called as a click would.
-    if (W(Form1)->childAt(W(clicked)->mapTo(W(Form1), W(clicked)->rect().center())) == W(clicked))
+    QWidget *widget = widgetOf(clicked);
+    if (widgetOf(Form1)->childAt(widget->mapTo(widgetOf(Form1), widget->rect().center())) == widget)
         clickAt(clicked);
     else
         clicked->OnClick(clicked);
     QVERIFY(!seen->shown);
     QCOMPARE(lookBits() & ~(clicked == Form1->Image20 ? I20 : clicked == Form1->Image28 ? I28 : 0), after);
-    QCOMPARE(shown(clicked), clickedStaysLit);
+    QCOMPARE(isShown(clicked), clickedStaysLit);
     // No command touches the other slots, the label or the list.
-    QVERIFY(shown(Form1->Image17) && shown(Form1->Image21) && shown(Form1->Image23));
-    QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("song.mp3"));
+    QVERIFY(isShown(Form1->Image17) && isShown(Form1->Image21) && isShown(Form1->Image23));
+    QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("song.mp3"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
-    QCOMPARE(qs(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/song.mp3"));
+    QCOMPARE(asQString(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/song.mp3"));
 }
 
 void TransportTest::doubleClickIsOneClick_data()
@@ -133,12 +134,12 @@ void TransportTest::doubleClickIsOneClick()
         handler(sender);
     };
     auto seen = closeNextBox();
-    const QPoint centre = W(image)->mapTo(W(Form1), W(image)->rect().center());
-    QTest::mouseDClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
+    const QPoint centre = widgetOf(image)->mapTo(widgetOf(Form1), widgetOf(image)->rect().center());
+    QTest::mouseDClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicks, 1);
     QVERIFY(!seen->shown);
     // A click after it is a click again.
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicks, 2);
 }
 
@@ -206,8 +207,8 @@ void TransportTest::nextAndPreviousRestartTrackWithoutVideo()
         (Form1->*command)(nullptr);
         QCOMPARE(player->Mode(), TMPModes::mpPlaying);
         QVERIFY(player->Position() < 300);
-        QCOMPARE(qs(player->FileName), QStringLiteral("../Lumetra/a.mp3"));
-        QCOMPARE(qs(Form1->Label1->Caption()), QStringLiteral("a.mp3"));
+        QCOMPARE(asQString(player->FileName), QStringLiteral("../Lumetra/a.mp3"));
+        QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("a.mp3"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
     }
 }
@@ -313,7 +314,7 @@ void TransportTest::gaugeDrawing()
     QFETCH(int, lastBlue);
     program->start();
     Form1->Gauge1->setProgress(progress);
-    const QImage bar = W(Form1->Gauge1)->grab().toImage();
+    const QImage bar = widgetOf(Form1->Gauge1)->grab().toImage();
     QCOMPARE(bar.size(), QSize(318, 4));
     const QColor black(0, 0, 0), white(255, 255, 255), skyBlue(166, 202, 240);
     for (int x = 0; x < 318; ++x) {

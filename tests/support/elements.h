@@ -12,34 +12,34 @@
 #include <string>
 
 // The widget that shows the element (the window for a form).
-inline QWidget *W(const TControl *element)
+inline QWidget *widgetOf(const TControl *element)
 {
     return qtWidget(element);
 }
 
 // A text of the program as Qt's text, and back, byte for byte.
-inline QString qs(const std::string &text)
+inline QString asQString(const std::string &text)
 {
     return qtText(text);
 }
-inline std::string ss(const QString &text)
+inline std::string asStdString(const QString &text)
 {
     return stdText(text);
 }
 
-inline QColor qc(TColor color)
+inline QColor asQColor(TColor color)
 {
     return QColor(color.r, color.g, color.b);
 }
 
 // Whether an element's own visible flag is set (its window may be hidden).
-inline bool shown(const TControl *element)
+inline bool isShown(const TControl *element)
 {
     return element->Visible();
 }
 
 // The track list's widget.
-inline QListWidget *L(const TControl *list)
+inline QListWidget *listWidgetOf(const TControl *list)
 {
     return static_cast<QListWidget *>(qtWidget(list));
 }
@@ -53,7 +53,7 @@ T *child(const TWinControl *parent, const QString &name)
 }
 
 // A copy of the picture as Qt's image.
-inline QImage qi(const TBitmap &bitmap)
+inline QImage asQImage(const TBitmap &bitmap)
 {
     return qtImage(bitmap).copy();
 }

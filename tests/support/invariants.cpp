@@ -14,7 +14,7 @@ QString shownNames(std::initializer_list<const TControl *> elements)
 {
     QStringList names;
     for (const TControl *element : elements)
-        if (shown(element))
+        if (isShown(element))
             names << QString::fromStdString(element->Name);
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
@@ -23,7 +23,7 @@ int shownCount(std::initializer_list<const TControl *> elements)
 {
     int count = 0;
     for (const TControl *element : elements)
-        count += shown(element) ? 1 : 0;
+        count += isShown(element) ? 1 : 0;
     return count;
 }
 

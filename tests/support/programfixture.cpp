@@ -47,8 +47,8 @@ void ProgramFixture::start()
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Form1->Show();
-    W(Form1)->activateWindow();
-    if (!QTest::qWaitForWindowActive(W(Form1)))
+    widgetOf(Form1)->activateWindow();
+    if (!QTest::qWaitForWindowActive(widgetOf(Form1)))
         qFatal("the main window did not become active");
 }
 
@@ -56,7 +56,7 @@ QStringList listed()
 {
     QStringList names;
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        names << qs(Form1->ListBox1->ItemText(i));
+        names << asQString(Form1->ListBox1->ItemText(i));
     return names;
 }
 
@@ -67,7 +67,7 @@ int lookBits()
                                              {Form1->Image27, I27}, {Form1->Image28, I28}};
     int result = 0;
     for (auto [image, bit] : bits)
-        if (shown(image))
+        if (isShown(image))
             result |= bit;
     return result;
 }

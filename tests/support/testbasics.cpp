@@ -11,7 +11,7 @@ QString fixturePath(QStringView name)
     return path;
 }
 
-bool shown(const QWidget *element)
+bool isShown(const QWidget *element)
 {
     return element->isVisibleTo(element->parentWidget());
 }

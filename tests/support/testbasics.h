@@ -14,7 +14,7 @@ class QWidget;
 QString fixturePath(QStringView name);
 
 // Whether an element's own visible flag is set (its window may be hidden).
-bool shown(const QWidget *element);
+bool isShown(const QWidget *element);
 
 // A key press sent straight to `widget`, as the focused widget gets it.
 void sendKey(QWidget *widget, Qt::Key key, const QString &text = {});

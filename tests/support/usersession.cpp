@@ -45,17 +45,17 @@ UserSession::UserSession(quint32 seed) : random_(seed) {}
 
 bool UserSession::compact() const
 {
-    return shown(Form1->Image25);
+    return isShown(Form1->Image25);
 }
 
 bool UserSession::infoOpen() const
 {
-    return Form2 && W(Form2)->isVisible();
+    return Form2 && widgetOf(Form2)->isVisible();
 }
 
 QPoint UserSession::panelToForm(QPoint inPanel) const
 {
-    return W(Form1->Panel1)->mapTo(W(Form1), inPanel);
+    return widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), inPanel);
 }
 
 // A second move to the very same point delivers nothing, so a repeated
@@ -64,7 +64,7 @@ void UserSession::moveTo(QPoint inForm1)
 {
     if (inForm1 == pointer_)
         inForm1.rx() += 1;
-    QTest::mouseMove(W(Form1), inForm1);
+    QTest::mouseMove(widgetOf(Form1), inForm1);
     pointer_ = inForm1;
 }
 
@@ -77,21 +77,21 @@ void UserSession::moveToPanel(QPoint inPanel)
 // there, as the user's does.
 void UserSession::clickAt(QPoint inForm1)
 {
-    QTest::mouseClick(W(Form1)->windowHandle(), Qt::LeftButton, {}, inForm1);
+    QTest::mouseClick(widgetOf(Form1)->windowHandle(), Qt::LeftButton, {}, inForm1);
     pointer_ = inForm1;
 }
 
 QString UserSession::chooseTrack(int index)
 {
     TListBox *element = Form1->ListBox1;
-    auto *list = static_cast<QListWidget *>(W(element));
+    auto *list = static_cast<QListWidget *>(widgetOf(element));
     if (index < 0 || index >= list->count())
         return QStringLiteral("choose entry %1: no such entry").arg(index);
     if (!compact()) {
         list->scrollToItem(list->item(index));
         const QRect item = list->visualItemRect(list->item(index));
-        const QPoint at = list->viewport()->mapTo(W(Form1), item.center());
-        if (W(Form1)->childAt(at) == list->viewport()) {
+        const QPoint at = list->viewport()->mapTo(widgetOf(Form1), item.center());
+        if (widgetOf(Form1)->childAt(at) == list->viewport()) {
             clickAt(at);
             return QStringLiteral("click entry %1").arg(index);
         }
@@ -113,7 +113,7 @@ QString UserSession::clickSlot(Slot slot)
     const QPoint hotZone = slotPlace(slot);
     moveToPanel(hotZone);
     moveToPanel(hotZone + QPoint(1, 0));
-    QWidget *target = W(Form1)->childAt(pointer_);
+    QWidget *target = widgetOf(Form1)->childAt(pointer_);
     const QString name = elementName(target);
     clickAt(pointer_);
     return QStringLiteral("%1 slot: click on %2").arg(QLatin1String(slotName(slot)), name);
@@ -124,7 +124,7 @@ QString UserSession::switchMode()
     const bool wasCompact = compact();
     moveToPanel(PanelPlace::toggle);
     moveToPanel(PanelPlace::toggleLit);
-    const QString name = elementName(W(Form1)->childAt(pointer_));
+    const QString name = elementName(widgetOf(Form1)->childAt(pointer_));
     clickAt(pointer_);
     return QStringLiteral("mode toggle from %1: click on %2")
         .arg(wasCompact ? QStringLiteral("compact") : QStringLiteral("full"), name);
@@ -136,12 +136,13 @@ QString UserSession::openInfo()
     // in a band at the top in compact mode (or not at all with a tall frame).
     for (const int y : {60, 100, 20, 10}) {
         const QPoint at(160, y);
-        QWidget *under = W(Form1)->childAt(at);
-        if (under == W(Form1->Image5) || under == W(Form1->Image29)) {
+        QWidget *under = widgetOf(Form1)->childAt(at);
+        if (under == widgetOf(Form1->Image5) || under == widgetOf(Form1->Image29)) {
             clickAt(at);
-            const bool active = QTest::qWaitFor([] { return W(Form2)->isActiveWindow(); }, 1000);
+            const bool active = QTest::qWaitFor([] { return widgetOf(Form2)->isActiveWindow(); }, 1000);
             return QStringLiteral("click on %1: info window %2%3")
-                .arg(under->objectName(), W(Form2)->isVisible() ? QStringLiteral("open") : QStringLiteral("NOT open"),
+                .arg(under->objectName(),
+                     widgetOf(Form2)->isVisible() ? QStringLiteral("open") : QStringLiteral("NOT open"),
                      active ? QString() : QStringLiteral(", not active"));
         }
     }
@@ -154,14 +155,14 @@ QString UserSession::closeInfo(bool byCloseBox)
         return QStringLiteral("close info window: not open");
     QString how;
     if (byCloseBox) {
-        W(Form2)->close();
+        widgetOf(Form2)->close();
         how = QStringLiteral("close box");
     } else {
-        const QPoint onText = W(Form2->Label1)->geometry().center();
-        QTest::mouseClick(W(Form2)->windowHandle(), Qt::LeftButton, {}, onText);
+        const QPoint onText = widgetOf(Form2->Label1)->geometry().center();
+        QTest::mouseClick(widgetOf(Form2)->windowHandle(), Qt::LeftButton, {}, onText);
         how = QStringLiteral("click on its text");
     }
-    const bool mainActive = QTest::qWaitFor([] { return W(Form1)->isActiveWindow(); }, 1000);
+    const bool mainActive = QTest::qWaitFor([] { return widgetOf(Form1)->isActiveWindow(); }, 1000);
     return QStringLiteral("close info window by %1: %2%3")
         .arg(how, infoOpen() ? QStringLiteral("STILL open") : QStringLiteral("closed"),
              mainActive ? QString() : QStringLiteral(", main window not active"));
@@ -170,7 +171,7 @@ QString UserSession::closeInfo(bool byCloseBox)
 QString UserSession::travel(int points)
 {
     QStringList names;
-    const QRect panel = W(Form1->Panel1)->rect();
+    const QRect panel = widgetOf(Form1->Panel1)->rect();
     for (int i = 0; i < points; ++i) {
         const int kind = random_.bounded(10);
         if (kind < 6) {
@@ -179,10 +180,10 @@ QString UserSession::travel(int points)
             moveToPanel({random_.bounded(panel.width()), random_.bounded(panel.height())});
         } else {
             // Off the panel: over the list or display, or beside the window.
-            moveTo(random_.bounded(2) ? QPoint(random_.bounded(329), random_.bounded(W(Form1)->height()))
+            moveTo(random_.bounded(2) ? QPoint(random_.bounded(329), random_.bounded(widgetOf(Form1)->height()))
                                       : QPoint(400 + random_.bounded(100), 30));
         }
-        names << elementName(W(Form1)->childAt(pointer_));
+        names << elementName(widgetOf(Form1)->childAt(pointer_));
     }
     return QStringLiteral("pointer path over %1").arg(names.join(QStringLiteral(" > ")));
 }
