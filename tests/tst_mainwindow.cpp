@@ -51,6 +51,11 @@ private:
     std::unique_ptr<ProgramFixture> program;
 };
 
+// The window's designed element table, in creation order, written out here
+// on purpose rather than read from skin/form1_definition.cpp: each row is
+// the design, checked against the widget the code builds, so that a slip in
+// the definition (a number, a parent, a visible flag) fails here. Timer1
+// has no widget; Label2 takes the size of its text in the font it gets.
 void MainWindowTest::elementsAtStart_data()
 {
     QTest::addColumn<QString>("name");
