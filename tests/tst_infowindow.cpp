@@ -1,6 +1,7 @@
 // The info window: placement, one instance, closing by its text or close
 // box, and the main window's activation handler on return.
 #include "support/programfixture.h"
+#include "support/steps.h"
 
 #include "toolkit/dispatch.h"
 #include "toolkit/exceptions.h"
@@ -21,6 +22,9 @@ int entryOf(const QString &name)
 
 class InfoWindowTest : public QObject {
     Q_OBJECT
+public:
+    InfoWindowTest();
+
 private slots:
     void init() { program = std::make_unique<ProgramFixture>(); }
     void cleanup() { program.reset(); }
@@ -37,9 +41,32 @@ private slots:
 
 private:
     void openByClickOnDisplay();
-    void perform(const QString &step);
+    void closeInfoWindow();
+    void closeBoxOf(const std::function<void()> &cause);
+    void boxGoneFirst();
     std::unique_ptr<ProgramFixture> program;
+    StepLanguage language;
 };
+
+InfoWindowTest::InfoWindowTest()
+{
+    language.add(QStringLiteral("info"), [this] { closeInfoWindow(); });
+    language.add(QStringLiteral("pause"), [] { Form1->Image28Click(Form1->Image28); });
+    language.add(QStringLiteral("failed open"), [this] {
+        closeBoxOf([] {
+            Form1->ListBox1->setItemIndex(entryOf(QStringLiteral("x.mp3")));
+            dispatchEvent([] { Form1->ListBox1Click(Form1->ListBox1); });
+        });
+    });
+    language.add(QStringLiteral("box"), [this] {
+        closeBoxOf([] { dispatchEvent([] { throw EMCIDeviceError("No MCI device open"); }); });
+    });
+    language.add(QStringLiteral("box gone first"), [this] { boxGoneFirst(); });
+    language.add(QStringLiteral("other program"), [] {
+        emit qApp->focusWindowChanged(nullptr);
+        emit qApp->focusWindowChanged(widgetOf(Form1)->windowHandle());
+    });
+}
 
 void InfoWindowTest::openByClickOnDisplay()
 {
@@ -169,44 +196,37 @@ void InfoWindowTest::activationFollowsWhereTheFocusCameFrom_data()
     QTest::newRow("another program's window comes and goes") << "pause, other program" << 0 << TMPModes::mpStopped;
 }
 
-void InfoWindowTest::perform(const QString &step)
+void InfoWindowTest::closeInfoWindow()
 {
-    if (step == QLatin1String("info")) {
-        openByClickOnDisplay();
-        widgetOf(Form2)->close();
-        QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
-    } else if (step == QLatin1String("pause")) {
-        Form1->Image28Click(Form1->Image28);
-    } else if (step == QLatin1String("failed open") || step == QLatin1String("box")) {
-        const auto box = closeNextBox();
-        if (step == QLatin1String("box")) {
-            dispatchEvent([] { throw EMCIDeviceError("No MCI device open"); });
-        } else {
-            Form1->ListBox1->setItemIndex(entryOf(QStringLiteral("x.mp3")));
-            dispatchEvent([] { Form1->ListBox1Click(Form1->ListBox1); });
-        }
-        QVERIFY(box->shown);
-        // What the person looks for next: no further box comes.
-        const auto next = closeNextBox();
-        QTest::qWait(400);
-        QVERIFY2(!next->shown, qPrintable(QStringLiteral("a further box: ") + next->text));
-        stopBoxWatch();
-    } else if (step == QLatin1String("box gone first")) {
-        // As under a window manager: the box's window is destroyed before
-        // the focus comes back to the main window.
-        auto *box = new QWidget(nullptr, Qt::Dialog);
-        box->show();
-        box->activateWindow();
-        QTRY_VERIFY(box->isActiveWindow());
-        delete box;
-        widgetOf(Form1)->activateWindow();
-        QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
-    } else if (step == QLatin1String("other program")) {
-        emit qApp->focusWindowChanged(nullptr);
-        emit qApp->focusWindowChanged(widgetOf(Form1)->windowHandle());
-    } else {
-        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-    }
+    openByClickOnDisplay();
+    widgetOf(Form2)->close();
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
+}
+
+// The box that `cause` brings is closed.
+void InfoWindowTest::closeBoxOf(const std::function<void()> &cause)
+{
+    const auto box = closeNextBox();
+    cause();
+    QVERIFY(box->shown);
+    // What the person looks for next: no further box comes.
+    const auto next = closeNextBox();
+    QTest::qWait(400);
+    QVERIFY2(!next->shown, qPrintable(QStringLiteral("a further box: ") + next->text));
+    stopBoxWatch();
+}
+
+// As under a window manager: the box's window is destroyed before the
+// focus comes back to the main window.
+void InfoWindowTest::boxGoneFirst()
+{
+    auto *box = new QWidget(nullptr, Qt::Dialog);
+    box->show();
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    delete box;
+    widgetOf(Form1)->activateWindow();
+    QTRY_VERIFY(widgetOf(Form1)->isActiveWindow());
 }
 
 void InfoWindowTest::activationFollowsWhereTheFocusCameFrom()
@@ -225,11 +245,9 @@ void InfoWindowTest::activationFollowsWhereTheFocusCameFrom()
         activate(sender);
     };
     chooseTrack(entryOf(QStringLiteral("song.mp3")));
-    for (const QString &step : steps.split(QStringLiteral(", "))) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    language.performAll(steps);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(runs, activations);
     QCOMPARE(Form1->MediaPlayer1->Mode(), mode);
 }

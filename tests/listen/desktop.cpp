@@ -90,6 +90,12 @@ void movePointer(QPoint screen)
     QTRY_COMPARE_WITH_TIMEOUT(pointerPlace(), screen, 5000);
 }
 
+void moveTo(QPoint screen)
+{
+    if (pointerPlace() != screen)
+        movePointer(screen);
+}
+
 std::chrono::steady_clock::time_point click()
 {
     const auto before = std::chrono::steady_clock::now();

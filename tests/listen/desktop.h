@@ -51,6 +51,10 @@ QPoint pointerPlace();
 // Moves the pointer there; the program sees the move before anything done
 // after it.
 void movePointer(QPoint screen);
+// The same, unless the pointer stands there already: xdotool waits for a
+// move to the place where the pointer stands until it gives up, seconds
+// later.
+void moveTo(QPoint screen);
 // Clicks where the pointer stands; returns the moment right before.
 std::chrono::steady_clock::time_point click();
 void pressKey(const QString &key);

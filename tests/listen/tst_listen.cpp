@@ -7,6 +7,7 @@
 // The test command starts the server and names it in LUMETRA_PULSE_SERVER;
 // without it, or without an X display, the test skips.
 #include "desktop.h"
+#include "pointersteps.h"
 #include "recording.h"
 
 #include <QDir>
@@ -46,6 +47,9 @@ double secondsOf(steady_clock::duration span)
 
 class ListenTest : public QObject {
     Q_OBJECT
+public:
+    ListenTest();
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -57,10 +61,6 @@ private slots:
 private:
     void startProgram();
     void expectStartupSound();
-    void perform(const QString &step);
-    SteadyTime clickAt(QPoint client);
-    SteadyTime clickSlot(QPoint slot);
-    SteadyTime closeInfoWindow();
     void expectTone(int track, int second);
     void expectResumed();
     void expectSilence(duration<double> span);
@@ -73,9 +73,22 @@ private:
     SteadyTime launched;
     SteadyTime windowSeen;
     QPoint corner;
+    WindowPointer pointer{[this](QPoint client) { return corner + client; }};
     SteadyTime lastClick;
     SteadyTime pausedAt;
+    StepLanguage language;
 };
+
+ListenTest::ListenTest()
+{
+    addPointerSteps(language, pointer, lastClick);
+    language.add(QStringLiteral("pause"), [this] { pausedAt = lastClick = pointer.clickSlot(playPauseSlot); });
+    language.add(QStringLiteral("info"), [this] { lastClick = program.showAndCloseInfoWindow(); });
+    language.add(QStringLiteral("hear"), [this](const StepArgument &at) { expectTone(at.track(), at.second()); });
+    language.add(QStringLiteral("resume"), [this] { expectResumed(); });
+    language.add(QStringLiteral("silent"), [this](const StepArgument &span) { expectSilence(span.span()); });
+    language.add(QStringLiteral("full"), [this] { expectFullBar(); });
+}
 
 void ListenTest::initTestCase()
 {
@@ -164,65 +177,7 @@ void ListenTest::heard()
     expectStartupSound();
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
-
-void ListenTest::perform(const QString &step)
-{
-    const QString verb = step.section(QLatin1Char(' '), 0, 0);
-    const QString argument = step.section(QLatin1Char(' '), 1);
-    if (verb == QLatin1String("choose"))
-        lastClick = clickAt(listEntry(argument.toInt()));
-    else if (verb == QLatin1String("play"))
-        lastClick = clickSlot(playPauseSlot);
-    else if (verb == QLatin1String("pause"))
-        pausedAt = lastClick = clickSlot(playPauseSlot);
-    else if (verb == QLatin1String("stop"))
-        lastClick = clickSlot(stopSlot);
-    else if (verb == QLatin1String("previous"))
-        lastClick = clickSlot(previousSlot);
-    else if (verb == QLatin1String("next"))
-        lastClick = clickSlot(nextSlot);
-    else if (verb == QLatin1String("info"))
-        lastClick = closeInfoWindow();
-    else if (verb == QLatin1String("wait"))
-        QTest::qWait(int(argument.toDouble() * 1000));
-    else if (verb == QLatin1String("hear"))
-        expectTone(argument.section(QLatin1Char(':'), 0, 0).toInt(), argument.section(QLatin1Char(':'), 1).toInt());
-    else if (verb == QLatin1String("resume"))
-        expectResumed();
-    else if (verb == QLatin1String("silent"))
-        expectSilence(duration<double>(argument.toDouble()));
-    else if (verb == QLatin1String("full"))
-        expectFullBar();
-    else
-        QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
-}
-
-SteadyTime ListenTest::clickAt(QPoint client)
-{
-    movePointer(corner + client);
-    return click();
-}
-
-// As the user does it: onto the bare panel, which puts every glyph out,
-// then onto the slot, which lights its glyph, then a click there.
-SteadyTime ListenTest::clickSlot(QPoint slot)
-{
-    movePointer(corner + barePanel);
-    movePointer(corner + slot);
-    return clickAt(slot + QPoint(1, 0));
-}
-
-// Opens the info window and closes it by a click on its text: the main
-// window is active again; returns the moment of the closing click.
-SteadyTime ListenTest::closeInfoWindow()
-{
-    return program.showAndCloseInfoWindow();
+    language.performAll(steps);
 }
 
 // The tone of track `track`'s second `second` is heard at once after the

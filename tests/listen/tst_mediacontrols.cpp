@@ -9,6 +9,7 @@
 // LUMETRA_PULSE_SERVER; without it, or without an X display, the test
 // skips.
 #include "desktop.h"
+#include "pointersteps.h"
 #include "recording.h"
 #include "support/privatebus.h"
 
@@ -64,6 +65,9 @@ public:
 
 class MediaControlsTest : public QObject {
     Q_OBJECT
+public:
+    MediaControlsTest();
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -78,7 +82,8 @@ private:
     void startProgram();
     QDBusMessage callPlayer(const QString &method, const QVariantList &arguments = {});
     QVariant property(const QString &name);
-    void perform(const QString &step);
+    void choose();
+    void command(const QString &method, const QVariantList &arguments = {});
     void expectSecond(int second);
 
     SoundRecording recording;
@@ -86,8 +91,32 @@ private:
     QTemporaryDir root;
     std::unique_ptr<SessionBus> bus;
     std::unique_ptr<ProgramOnDisplay> program;
+    WindowPointer pointer{[this](QPoint client) { return program->corner() + client; }};
     SteadyTime lastCommand;
+    StepLanguage language;
 };
+
+MediaControlsTest::MediaControlsTest()
+{
+    language.add(QStringLiteral("choose"), [this] { choose(); });
+    language.add(QStringLiteral("silent"), [this](const StepArgument &span) {
+        const SteadyTime from = steady_clock::now();
+        recording.expectQuietAfter(from, from + span.span(), QStringLiteral("the track was set to stand"));
+    });
+    language.add(QStringLiteral("hear"), [this](const StepArgument &second) { expectSecond(second.number()); });
+    for (const char *method : {"Pause", "Play", "Stop"})
+        language.add(QString::fromLatin1(method).toLower(), [this, method] { command(QLatin1String(method)); });
+    language.add(QStringLiteral("setposition"), [this](const StepArgument &to) {
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(property(QStringLiteral("Metadata")));
+        command(QStringLiteral("SetPosition"),
+                {QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>()),
+                 qlonglong(to.seconds() * 1e6)});
+    });
+    language.add(QStringLiteral("seek"), [this](const StepArgument &to) {
+        command(QStringLiteral("Seek"),
+                {qlonglong(to.seconds() * 1e6) - property(QStringLiteral("Position")).toLongLong()});
+    });
+}
 
 void MediaControlsTest::initTestCase()
 {
@@ -181,48 +210,25 @@ void MediaControlsTest::movedTrackIsHeard()
     startProgram();
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : steps.split(QStringLiteral(", "))) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    language.performAll(steps);
 }
 
-void MediaControlsTest::perform(const QString &step)
+// The pointer clicks the chosen entry of the list, coming from the bare
+// panel; it plays from its first second.
+void MediaControlsTest::choose()
 {
-    const QString verb = step.section(QLatin1Char(' '), 0, 0);
-    const double seconds = step.section(QLatin1Char(' '), 1).toDouble();
-    const auto microseconds = qlonglong(seconds * 1e6);
-    if (verb == QLatin1String("choose")) {
-        movePointer(program->corner() + MainWindowPlace::barePanel);
-        movePointer(program->corner() + MainWindowPlace::listEntry(chosenTrack));
-        lastCommand = click();
-        QTRY_COMPARE(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-        expectSecond(0);
-    } else if (verb == QLatin1String("wait")) {
-        QTest::qWait(int(seconds * 1000));
-    } else if (verb == QLatin1String("silent")) {
-        const SteadyTime from = steady_clock::now();
-        recording.expectQuietAfter(from, from + duration_cast<steady_clock::duration>(duration<double>(seconds)),
-                                   QStringLiteral("the track was set to stand"));
-    } else if (verb == QLatin1String("hear")) {
-        expectSecond(int(seconds));
-    } else {
-        QVariantList arguments;
-        QString method = verb == QLatin1String("setposition") ? QStringLiteral("SetPosition")
-                         : verb == QLatin1String("seek")      ? QStringLiteral("Seek")
-                                                              : verb.left(1).toUpper() + verb.mid(1);
-        if (method == QLatin1String("SetPosition")) {
-            const QVariantMap metadata = qdbus_cast<QVariantMap>(property(QStringLiteral("Metadata")));
-            arguments << QVariant::fromValue(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>())
-                      << microseconds;
-        } else if (method == QLatin1String("Seek")) {
-            arguments << microseconds - property(QStringLiteral("Position")).toLongLong();
-        }
-        lastCommand = steady_clock::now();
-        const QDBusMessage reply = callPlayer(method, arguments);
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    }
+    pointer.pointAt(MainWindowPlace::barePanel);
+    lastCommand = pointer.clickAt(MainWindowPlace::listEntry(chosenTrack));
+    QTRY_COMPARE(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    expectSecond(0);
+}
+
+// A command of the desktop's media controls, which the player answers.
+void MediaControlsTest::command(const QString &method, const QVariantList &arguments)
+{
+    lastCommand = steady_clock::now();
+    const QDBusMessage reply = callPlayer(method, arguments);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 }
 
 // The chosen track's second `second` sounds at once after the last
@@ -239,7 +245,7 @@ void MediaControlsTest::quitWithAnErrorBoxOpen()
     startProgram();
     if (QTest::currentTestFailed())
         return;
-    perform(QStringLiteral("choose"));
+    choose();
     if (QTest::currentTestFailed())
         return;
     const qsizetype windowsBefore = windowsOf(program->pid()).size();

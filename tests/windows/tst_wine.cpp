@@ -17,6 +17,7 @@
 // and the wrappers the display and the sound server; the test skips only
 // where Wine or the Windows program is missing.
 #include "desktop.h"
+#include "pointersteps.h"
 #include "recording.h"
 
 #include <QDataStream>
@@ -31,7 +32,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -252,14 +252,6 @@ int differingPixels(const QImage &screen, QPoint corner, const QImage &client, c
     return differing;
 }
 
-// Moves the pointer there unless it is there already: xdotool waits for a
-// move to the place where the pointer stands until it gives up, seconds later.
-void moveTo(QPoint screen)
-{
-    if (pointerPlace() != screen)
-        movePointer(screen);
-}
-
 // The whole screen; null (with import's complaint printed) when it could
 // not be taken.
 QImage screenshot(const QString &folder)
@@ -384,6 +376,9 @@ QString pointerShape()
 
 class WineTest : public QObject {
     Q_OBJECT
+public:
+    WineTest();
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -405,13 +400,9 @@ private:
     void findClientArea();
     void expectStartupSound(StartupSound sound);
     void expectFatalBox();
-    void perform(const QString &step);
-    void performAll(const QString &steps);
     void expectTone(int track, int second);
     void expectSilence(milliseconds span);
     void expectExit(int code);
-    SteadyTime clickAt(QPoint client);
-    SteadyTime clickSlot(QPoint slot);
     void pressKey(const QString &key);
     int runHelper(const QStringList &arguments);
     void startHelper(QProcess &helper, const QStringList &arguments);
@@ -488,6 +479,7 @@ private:
     // The caption's colour of the active window, read from the main window
     // at start.
     QColor activeCaption;
+    WindowPointer pointer{[this](QPoint client) { return at(client); }};
     SteadyTime lastAction;
     SteadyTime silencedAt;
     int boxTextsSeen = 0;
@@ -502,7 +494,55 @@ private:
     // sends, in place of whatever the prefix had.
     int serialPort = -1;
     QString serialLinkBefore;
+    StepLanguage language;
 };
+
+// The steps of session_data's rows.
+WineTest::WineTest()
+{
+    addPointerSteps(language, pointer, lastAction);
+    const std::pair<const char *, std::function<void()>> phrases[] = {
+        {"front", [this] { bringWindowToFront(); }},
+        {"hold keys", [this] { holdMediaKeys(); }},
+        {"release keys", [this] { releaseMediaKeys(); }},
+        {"taskbar created", [this] { QCOMPARE(runHelper({"taskbar-created"}), 0); }},
+        {"resume", [this] { expectResumed(); }},
+        {"skin", [this] { expectSkin(); }},
+        {"display scaled", [this] { expectDisplayScaled(); }},
+        {"bar grows", [this] { expectBarGrows(); }},
+        {"bar empty", [this] { QTRY_COMPARE_WITH_TIMEOUT(barFillWidth(), 0, 3000); }},
+        {"hover", [this] { expectHover(); }},
+        {"compact", [this] { switchMode(compactHeight); }},
+        {"full", [this] { switchMode(fullHeight); }},
+        {"info", [this] { showAndCloseInfoWindow(); }},
+        {"info again", [this] { showInfoWindowAgain(); }},
+        {"no box", [this] { expectNoBox(); }},
+        {"fatal box", [this] { expectFatalBox(); }},
+        {"close", [this] { closeBy(QStringLiteral("close")); }},
+        {"taskbar close", [this] { closeBy(QStringLiteral("taskbar close")); }},
+        {"blocked", [this] { expectBlocked(); }},
+        {"watch", [this] { startWatching(); }},
+    };
+    for (const auto &[phrase, action] : phrases)
+        language.add(QString::fromUtf8(phrase), action);
+    const std::pair<const char *, StepLanguage::ActionWithArgument> withArgument[] = {
+        {"key", [this](const StepArgument &key) { pressKey(key.text()); }},
+        {"appcommand", [this](const StepArgument &name) { sendAppCommand(name.text()); }},
+        {"thumb", [this](const StepArgument &name) { clickThumbButton(name.text()); }},
+        {"hear", [this](const StepArgument &at) { expectTone(at.track(), at.second()); }},
+        {"silent", [this](const StepArgument &span) { expectSilence(span.span()); }},
+        {"box",
+         [this](const StepArgument &within) { expectOneErrorBox(within.isEmpty() ? 10s : seconds(within.number())); }},
+        {"choose busy", [this](const StepArgument &entry) { chooseExpectingBusyPointer(entry.number()); }},
+        {"exit", [this](const StepArgument &code) { expectExit(code.number()); }},
+        {"tree", [this](const StepArgument &look) { expectTree(look.text()); }},
+        {"press", [this](const StepArgument &name) { pressByReader(name.text(), true); }},
+        {"refused", [this](const StepArgument &name) { pressByReader(name.text(), false); }},
+        {"seen", [this](const StepArgument &what) { expectEvent(what.text()); }},
+    };
+    for (const auto &[phrase, action] : withArgument)
+        language.add(QString::fromUtf8(phrase), action);
+}
 
 void WineTest::initTestCase()
 {
@@ -747,21 +787,15 @@ void WineTest::session()
     QFETCH(StartupSound, startupSound);
     QFETCH(QString, steps);
     // Steps before "start" are done before the program starts.
-    QStringList list = steps.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    const QStringList list = StepLanguage::split(steps);
     const qsizetype start = list.indexOf(QStringLiteral("start"));
-    for (const QString &step : list.mid(0, std::max<qsizetype>(start, 0))) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    language.performAll(list.mid(0, std::max<qsizetype>(start, 0)));
+    if (QTest::currentTestFailed())
+        return;
     startWine(startupSound);
     if (QTest::currentTestFailed())
         return;
-    for (const QString &step : list.mid(start + 1)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    language.performAll(list.mid(start + 1));
 }
 
 // Input that has held the program, each met as the Linux program meets it:
@@ -797,7 +831,7 @@ void WineTest::badInput()
     startWine(StartupSound::Beside);
     if (QTest::currentTestFailed())
         return;
-    performAll(steps);
+    language.performAll(steps);
 }
 
 void WineTest::plant(const QStringList &names, const QString &large)
@@ -873,7 +907,7 @@ void WineTest::highDpi()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(clientArea, client);
-    performAll(steps);
+    language.performAll(steps);
 }
 
 // Wine tells every program the prefix's DPI, read when a program starts.
@@ -1192,73 +1226,6 @@ void WineTest::expectFatalBox()
     clickBoxButton(box);
 }
 
-// The steps of a row, one after another, until one fails.
-void WineTest::performAll(const QString &steps)
-{
-    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
-        perform(step);
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
-
-// A step is a phrase, or a verb and its argument ("choose 1", "wait 1.5").
-void WineTest::perform(const QString &step)
-{
-    const QString argument = step.section(QLatin1Char(' '), 1);
-    const std::pair<const char *, std::function<void()>> actions[] = {
-        {"choose", [&] { lastAction = clickAt(listEntry(argument.toInt())); }},
-        {"play", [&] { lastAction = clickSlot(playPauseSlot); }},
-        {"pause", [&] { lastAction = clickSlot(playPauseSlot); }},
-        {"stop", [&] { lastAction = clickSlot(stopSlot); }},
-        {"key", [&] { pressKey(argument); }},
-        {"front", [&] { bringWindowToFront(); }},
-        {"hold keys", [&] { holdMediaKeys(); }},
-        {"release keys", [&] { releaseMediaKeys(); }},
-        {"appcommand", [&] { sendAppCommand(argument); }},
-        {"taskbar created", [&] { QCOMPARE(runHelper({"taskbar-created"}), 0); }},
-        {"thumb", [&] { clickThumbButton(argument); }},
-        {"wait", [&] { QTest::qWait(qRound(argument.toDouble() * 1000)); }},
-        {"hear", [&] { expectTone(argument.section(QLatin1Char(':'), 0, 0).toInt(),
-                                  argument.section(QLatin1Char(':'), 1).toInt()); }},
-        {"silent", [&] { expectSilence(milliseconds(qRound(argument.toDouble() * 1000))); }},
-        {"resume", [&] { expectResumed(); }},
-        {"skin", [&] { expectSkin(); }},
-        {"display scaled", [&] { expectDisplayScaled(); }},
-        {"bar grows", [&] { expectBarGrows(); }},
-        {"bar empty", [&] { QTRY_COMPARE_WITH_TIMEOUT(barFillWidth(), 0, 3000); }},
-        {"hover", [&] { expectHover(); }},
-        {"compact", [&] { switchMode(compactHeight); }},
-        {"full", [&] { switchMode(fullHeight); }},
-        {"info", [&] { showAndCloseInfoWindow(); }},
-        {"info again", [&] { showInfoWindowAgain(); }},
-        {"box", [&] { expectOneErrorBox(argument.isEmpty() ? 10s : seconds(argument.toInt())); }},
-        {"choose busy", [&] { chooseExpectingBusyPointer(step.section(QLatin1Char(' '), 2).toInt()); }},
-        {"no box", [&] { expectNoBox(); }},
-        {"fatal box", [&] { expectFatalBox(); }},
-        {"close", [&] { closeBy(step); }},
-        {"taskbar close", [&] { closeBy(step); }},
-        {"exit", [&] { expectExit(argument.toInt()); }},
-        {"tree", [&] { expectTree(argument); }},
-        {"press", [&] { pressByReader(argument, true); }},
-        {"refused", [&] { pressByReader(argument, false); }},
-        {"blocked", [&] { expectBlocked(); }},
-        {"watch", [&] { startWatching(); }},
-        {"seen", [&] { expectEvent(argument); }},
-    };
-    const auto run = [&](const QString &name) {
-        for (const auto &[phrase, action] : actions) {
-            if (name == QLatin1String(phrase)) {
-                action();
-                return true;
-            }
-        }
-        return false;
-    };
-    if (!run(step) && !run(step.section(QLatin1Char(' '), 0, 1)) && !run(step.section(QLatin1Char(' '), 0, 0)))
-        QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
-}
-
 // The tone of track `track`'s second `second` is heard at once after the
 // last action.
 void WineTest::expectTone(int track, int second)
@@ -1279,21 +1246,6 @@ void WineTest::expectSilence(milliseconds span)
 void WineTest::expectExit(int code)
 {
     program.expectExit(10s, code, QStringLiteral("the step that ends it"));
-}
-
-SteadyTime WineTest::clickAt(QPoint client)
-{
-    moveTo(at(client));
-    return click();
-}
-
-// As a person does it: onto the bare panel, which puts every glyph out,
-// then onto the slot, which lights its glyph, then a click there.
-SteadyTime WineTest::clickSlot(QPoint slot)
-{
-    moveTo(at(barePanel));
-    moveTo(at(slot));
-    return clickAt(slot + QPoint(1, 0));
 }
 
 void WineTest::pressKey(const QString &key)
@@ -1491,7 +1443,7 @@ void WineTest::switchMode(int toHeight)
 // main window (outer rectangles) and active, in `info`.
 void WineTest::openInfoWindow(QString &info)
 {
-    clickAt(displayPicture);
+    pointer.clickAt(displayPicture);
     QTRY_VERIFY_WITH_TIMEOUT(!(info = findWindow(program.pid(), QStringLiteral("^Player$"))).isEmpty(), 5000);
     QTRY_VERIFY2(captionColour(info) == activeCaption && captionColour(program.mainWindow()) != activeCaption,
                  "the info window is not the active one");
@@ -1547,10 +1499,10 @@ void WineTest::showInfoWindowAgain()
     if (QTest::currentTestFailed())
         return;
     const QRect place = screenRect(info);
-    clickAt(barePanel);
+    pointer.clickAt(barePanel);
     QTRY_VERIFY2(captionColour(program.mainWindow()) == activeCaption && captionColour(info) != activeCaption,
                  "a click on the main window did not make it active");
-    clickAt(displayPicture);
+    pointer.clickAt(displayPicture);
     QTRY_VERIFY2(captionColour(info) == activeCaption, "the info window shown already did not become active");
     QCOMPARE(screenRect(info), place);
     QCOMPARE(windowsOf(program.pid()).size(), 2);
