@@ -23,6 +23,10 @@
 //              (VmRSS 3 s after exec), medians, interleaved
 //
 // Usage: bench_disc IMAGE PLAYER_DIR INSTALLED_LUMETRA TRACKS [RUNS [ROOTFS]]
+// With LUMETRA_BENCH_ROWS set, only the slow disc's rows whose names match
+// that regular expression are measured (and neither the sizes nor the warm runs); with
+// LUMETRA_BENCH_READS=FOLDER, what each row's first start read is written
+// there, a file a row ("OFFSET SIZE" a line, as the test drive logs it).
 // Run by bench/disc_bench.sh, which makes the image and the installed
 // build and starts the X server and window manager. Needs root (the image
 // is mounted for every user, and the caches are dropped).
@@ -410,9 +414,13 @@ QString kernelImage(const QString &image, const QString &folder)
             sort.write("player/start-zstd/" + line.mid(6).chopped(3) + ".zst " + QByteArray::number(priority--) + '\n');
     }
     sort.close();
-    // Stored as on the disc: its files uncompressed, the streams as they are.
-    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-noD", "-noF", "-b", "131072", "-sort", sortFile, "-noappend",
-                                            "-quiet", "-no-progress"}))
+    // Stored as on the disc: its files uncompressed, the streams as they are,
+    // each file in one piece in its place. (By default squashfs packs the
+    // files smaller than a block into blocks of their own, written where one
+    // fills: the manifest and the small libraries' streams lay far out of
+    // the disc's order, and a start sought to them.)
+    if (!run(QStringLiteral("mksquashfs"), {tree, out, "-noD", "-noF", "-no-fragments", "-b", "131072", "-sort", sortFile,
+                                            "-noappend", "-quiet", "-no-progress"}))
         return {};
     QDir(tree).removeRecursively();
     return out;
@@ -526,7 +534,11 @@ void slowDisc(const QString &image, const Where &where, int runs)
         {"kernel, unpacking alone: xz", Mount::Kernel, Run::UnpackXz},
         {"kernel, unpacking alone: zstd", Mount::Kernel, Run::UnpackZstd},
     };
+    const QRegularExpression onlyRows(qEnvironmentVariable("LUMETRA_BENCH_ROWS"));
+    const QString readsFolder = qEnvironmentVariable("LUMETRA_BENCH_READS");
     for (const Row &row : rows) {
+        if (!onlyRows.match(QString::fromLatin1(row.name)).hasMatch())
+            continue;
         if (row.mount == Mount::Kernel && kernel.isEmpty()) {
             std::printf("  %-34s not measured: mksquashfs is missing (squashfs-tools)\n", row.name);
             continue;
@@ -553,15 +565,22 @@ void slowDisc(const QString &image, const Where &where, int runs)
                 startFromSlowDisc(disc, row.mount, row.what, false, cache.path(), here, recording); // fills the cache
             }
             if (const auto slow = startFromSlowDisc(disc, row.mount, row.what, row.warm, cache.path(), here, recording)) {
-                if (firstLog.isEmpty())
+                if (firstLog.isEmpty() && row.mount == Mount::Fuseiso) // read by the image's places
                     firstLog = slow->log;
                 starts.push_back(*slow);
             }
             QThread::msleep(500);
         }
         printRow(row.name, starts, row.what == Run::Autorun || row.what == Run::AutorunBare);
+        if (!readsFolder.isEmpty() && !starts.empty()) {
+            static const QRegularExpression notWord(QStringLiteral("[^a-z0-9]+"));
+            QFile reads(readsFolder + QLatin1Char('/') + QString::fromLatin1(row.name).replace(notWord, QStringLiteral("-")));
+            if (reads.open(QIODevice::WriteOnly))
+                reads.write(starts.front().log);
+        }
     }
-    printWhatWasRead(firstLog, filesOn(image));
+    if (!firstLog.isEmpty())
+        printWhatWasRead(firstLog, filesOn(image));
 }
 
 // --- warm ------------------------------------------------------------------------
@@ -617,13 +636,16 @@ int main(int argc, char **argv)
     const Where where{QStringLiteral(LUMETRA_SOURCE_DIR "/tests/support"), arguments.value(6),
                       QStringLiteral(LUMETRA_SOURCE_DIR "/tests/cd/in-rootfs.sh"),
                       qEnvironmentVariable("LUMETRA_BENCH_NOTIFY_BUS")};
-    printSizes(image, playerDir);
+    const bool everything = qEnvironmentVariableIsEmpty("LUMETRA_BENCH_ROWS");
+    if (everything)
+        printSizes(image, playerDir);
     const PrivateSoundServer server;
     if (!server.running()) {
         std::fprintf(stderr, "no sound server\n");
         return 1;
     }
     slowDisc(image, where, runs);
-    warm(playerDir, installed, tracks, QStringLiteral(LUMETRA_SOURCE_DIR "/tools/cd/autorun.sh"), runs);
+    if (everything)
+        warm(playerDir, installed, tracks, QStringLiteral(LUMETRA_SOURCE_DIR "/tools/cd/autorun.sh"), runs);
     return 0;
 }

@@ -72,6 +72,34 @@ for signal in TERM KILL; do
   log "a good stream: unpacked into ${folder#"$runtime"/}, the rest linked to the disc; gone after SIG$signal"
 done
 
+# --- a stream in blocks ----------------------------------------------------------------
+# The build's main stream is in blocks that name their sizes, which the
+# unpacker decodes a block a thread; each file whole, whichever blocks it
+# spans. Made with the xz program (-T2 writes the sizes), from an archive
+# of files of random bytes and of repeats, in blocks smaller than they are.
+rm -rf "$tmp/blocks"
+make_disc blocks "import io, os, subprocess, sys, tarfile
+buffer = io.BytesIO()
+archive = tarfile.open(fileobj=buffer, mode='w', format=tarfile.USTAR_FORMAT)
+for index in range(12):
+    data = os.urandom(300000) if index % 2 else bytes([index]) * 700000 + os.urandom(1000)
+    info = tarfile.TarInfo('lib/file%d' % index); info.size = len(data); info.mode = 0o644; info.mtime = 1700000000
+    archive.addfile(info, io.BytesIO(data))
+    open(os.path.join(os.path.dirname(sys.argv[1]), '..', '..', 'expected%d' % index), 'wb').write(data)
+archive.close()
+with open(sys.argv[1], 'wb') as out:
+    subprocess.run(['xz', '--x86', '--lzma2=preset=6,dict=1MiB', '-T2', '--block-size=1MiB', '-c'],
+                   input=buffer.getvalue(), stdout=out, check=True)"
+blocks=$(xz --robot -lvv "$tmp/blocks/player/start/main.tar.xz" | awk '$1 == "block" && $13 == "cu" { n++ } END { print n + 0 }')
+((blocks > 3)) || fail "the stream in blocks has $blocks blocks that name their sizes"
+watch_me
+folder=$(XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/blocks" "$watcher_target") || fail "the stream in $blocks blocks was refused"
+for index in $(seq 0 11); do
+  cmp -s "$folder/lib/file$index" "$tmp/blocks/expected$index" || fail "lib/file$index of the stream in blocks is not the file packed"
+done
+kill "$watcher_target"
+log "a stream in $blocks blocks: every file whole"
+
 # --- hostile streams -----------------------------------------------------------------
 # name: the archive's entries
 hostile=(
@@ -128,4 +156,22 @@ watch_me
 XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/hostile" "$watcher_target" >/dev/null 2>"$tmp/err" && fail "a file of 600 MB was taken"
 [[ -z $(find "$runtime" -mindepth 1 -maxdepth 1) ]] || fail "a file of 600 MB left its folder behind"
 log "refused a file larger than the bounds: $(cat "$tmp/err")"
+# A stream whose decoder needs more memory than the bound (a dictionary of
+# 192 MiB), in one block and in blocks that name their sizes, which the
+# decoder's threads take.
+for threads in 1 2; do
+  rm -rf "$tmp/hostile"
+  make_disc hostile "import io, subprocess, sys, tarfile
+buffer = io.BytesIO()
+archive = tarfile.open(fileobj=buffer, mode='w', format=tarfile.USTAR_FORMAT)
+info = tarfile.TarInfo('a'); info.size = 4 << 20; archive.addfile(info, io.BytesIO(bytes(info.size))); archive.close()
+with open(sys.argv[1], 'wb') as out:
+    subprocess.run(['xz', '--lzma2=preset=0,dict=192MiB', '-T$threads', '--block-size=1MiB', '--memlimit-compress=2GiB', '-c'],
+                   input=buffer.getvalue(), stdout=out, check=True)"
+  watch_me
+  XDG_RUNTIME_DIR=$runtime "$unpack" "$tmp/hostile" "$watcher_target" >/dev/null 2>"$tmp/err" && fail "a stream that needs a decoder of 192 MiB was taken (xz -T$threads)"
+  [[ -z $(find "$runtime" -mindepth 1 -maxdepth 1) ]] || fail "a stream that needs too much memory left its folder behind"
+  grep -q "too much memory" "$tmp/err" || fail "a stream that needs a decoder of 192 MiB was refused for another reason: $(cat "$tmp/err")"
+  log "refused a stream that needs a decoder of 192 MiB (xz -T$threads): $(cat "$tmp/err")"
+done
 log "PASS"

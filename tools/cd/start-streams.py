@@ -132,9 +132,17 @@ def disc_entries(folder, in_set, relative=""):
     return entries
 
 
-def pack(folder, files, out):
+# The main stream in blocks of this size, which the unpacker decodes a
+# block a thread: each block costs about 60 KB of the stream (what the ones
+# before it hold is not in its dictionary), and a start from the page cache
+# waits for the largest.
+MAIN_BLOCK = 8 << 20
+
+
+def pack(folder, files, out, block=None):
     """A ustar archive of the files, each folder before what it holds, in xz at its best: with
-    the x86 code filter, which takes a tenth off the libraries, and in one block."""
+    the x86 code filter, which takes a tenth off the libraries; in one block, or in blocks of
+    `block` bytes that name their sizes, each with a dictionary of its size."""
     members, seen = [], set()
     for path in files:
         parts = path.split("/")
@@ -147,7 +155,8 @@ def pack(folder, files, out):
     tar = subprocess.Popen(["tar", "-C", folder, "--format=ustar", "--owner=0", "--group=0", "--numeric-owner",
                             "--no-recursion", "-cf", "-", "--", *members], stdout=subprocess.PIPE)
     with open(out, "wb") as sink:
-        xz = subprocess.run(["xz", "--x86", "--lzma2=preset=9e", "-T1", "--check=crc64", "-c"], stdin=tar.stdout, stdout=sink)
+        blocks = [f"--lzma2=preset=9e,dict={block}", "-T2", f"--block-size={block}"] if block else ["--lzma2=preset=9e", "-T1"]
+        xz = subprocess.run(["xz", "--x86", *blocks, "--check=crc64", "-c"], stdin=tar.stdout, stdout=sink)
     tar.stdout.close()
     if tar.wait() != 0 or xz.returncode != 0:
         sys.exit(f"start-streams: could not pack {out}")
@@ -203,8 +212,8 @@ def main():
 
     start = os.path.join(folder, "start")
     os.makedirs(start, exist_ok=True)
-    jobs = [([p for p in in_set if p in always], os.path.join(start, "main.tar.xz"))]
-    jobs += [([libraries[s]], os.path.join(start, s + ".tar.xz")) for s in ordered]
+    jobs = [([p for p in in_set if p in always], os.path.join(start, "main.tar.xz"), MAIN_BLOCK)]
+    jobs += [([libraries[s]], os.path.join(start, s + ".tar.xz"), None) for s in ordered]
     with ThreadPoolExecutor(max_workers=6) as pool:
         list(pool.map(lambda job: pack(folder, *job), jobs))
 

@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::size_t blockSize = 512;
 // xz -9e needs a 64 MiB dictionary; a stream that asks more is refused.
+// The decoder's threads together take no more than that either: blocks
+// wait for one another where theirs would pass it.
 constexpr std::uint64_t decoderMemory = std::uint64_t(100) << 20;
+constexpr std::uint32_t mostThreads = 8;
 constexpr std::uint64_t largestFile = std::uint64_t(512) << 20;
 
 struct Fd {
@@ -33,12 +36,19 @@ struct Fd {
     }
 };
 
-// The xz stream of a file, decompressed as it is read.
+// The xz stream of a file, decompressed as it is read. A stream of several
+// blocks that name their sizes is decoded a block a thread, each with the
+// input read ahead of the one this thread takes the output of; any other
+// in the reading thread.
 class XzReader {
 public:
     explicit XzReader(int fd) : fd_(fd)
     {
-        ok_ = lzma_stream_decoder(&stream_, decoderMemory, 0) == LZMA_OK;
+        lzma_mt options{};
+        options.threads = std::clamp(lzma_cputhreads(), std::uint32_t(1), mostThreads);
+        options.memlimit_threading = decoderMemory;
+        options.memlimit_stop = decoderMemory;
+        ok_ = lzma_stream_decoder_mt(&stream_, &options) == LZMA_OK;
     }
     ~XzReader() { lzma_end(&stream_); }
 

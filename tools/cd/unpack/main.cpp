@@ -31,6 +31,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// An exception that nothing catches ends the unpacker without the C++
+// runtime's demangler, which its own handler would link in: 40 KB more
+// to read from the disc at every start, to name the exception's type.
+namespace __gnu_cxx {
+void __verbose_terminate_handler()
+{
+    std::fputs("unpack: an error it cannot handle\n", stderr);
+    std::abort();
+}
+} // namespace __gnu_cxx
+
 namespace {
 
 int fail(const std::string &folder, const std::string &reason)
