@@ -4,7 +4,7 @@
 # program in player\ and TRACKS empty files named .mp3 in Lumetra\ (a
 # name is all the list needs), on the display and sound server its
 # wrappers give it (bench/CMakeLists.txt: tests/support/own-display.sh and
-# own-sound.sh). bench/winlist.cpp starts the program and prints the
+# own-sound.sh). bench/windows/winlist.cpp starts the program and prints the
 # figures; the goal is every track listed and the window answering within
 # 0.5 s of the window.
 #

@@ -2,7 +2,9 @@
 # same Qt headers again for every source file, and most test programs are
 # one source file each. So the headers are compiled once for each kind of
 # target, by a small library of their own, and every target of that kind
-# reuses the result. The kinds:
+# reuses the result. Each target says its kind where it is made
+# (lumetra_pch below); a target that says none parses its headers itself.
+# The kinds:
 #   widgets: the Linux program's libraries (Qt Widgets);
 #   gst:     those over GStreamer (Qt Core, GStreamer);
 #   test:    tests and benchmarks (Qt Widgets, Qt Test): those that start the
@@ -28,24 +30,13 @@ set(LUMETRA_PCH_gst <QString> <QStringList> <QByteArray> <QDir> <QFile> <QFileIn
   <algorithm> <chrono> <functional> <memory> <optional> <vector> <gst/gst.h>)
 set(LUMETRA_PCH_LIBRARIES_gst Qt6::Core PkgConfig::GST)
 
-# The kind of TARGET, from what it links directly; empty for none.
-function(lumetra_pch_kind target out)
-  get_target_property(type ${target} TYPE)
-  get_target_property(libraries ${target} LINK_LIBRARIES)
-  set(kind)
-  if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND libraries)
-    # The neutral layers (toolkit, player, skin, app) see no Qt at all.
-    string(REGEX MATCH "Qt6::Widgets|lumetra_linux_(toolkit|shell|player)(;|$)" widgets "${libraries}")
-    string(REGEX MATCH "Qt6::Test|lumetra_(testsupport|testbasics|listen|benchsound)" test "${libraries}")
-    if(test)
-      set(kind test)
-    elseif(libraries MATCHES "PkgConfig::GST")
-      set(kind gst)
-    elseif(widgets)
-      set(kind widgets)
-    endif()
+# lumetra_pch(<kind> <target>...): the targets reuse the headers of <kind>
+# (widgets, gst or test), said where each target is made.
+function(lumetra_pch kind)
+  if(NOT DEFINED LUMETRA_PCH_${kind})
+    message(FATAL_ERROR "lumetra_pch: no kind of precompiled headers '${kind}' (widgets, gst, test)")
   endif()
-  set(${out} ${kind} PARENT_SCOPE)
+  set_property(TARGET ${ARGN} PROPERTY LUMETRA_PCH_KIND ${kind})
 endfunction()
 
 # lumetra_precompile_headers(): the targets of the calling folder reuse the
@@ -59,7 +50,7 @@ function(lumetra_precompile_headers)
   endif()
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
-    lumetra_pch_kind(${target} kind)
+    get_target_property(kind ${target} LUMETRA_PCH_KIND)
     if(kind)
       list(APPEND targets_${kind} ${target})
       target_compile_options(${target} PRIVATE -pthread)
@@ -86,10 +77,40 @@ function(lumetra_precompile_headers)
       add_library(${owner} STATIC ${source})
       target_link_libraries(${owner} PRIVATE ${LUMETRA_PCH_LIBRARIES_${kind}})
       target_compile_options(${owner} PRIVATE -pthread)
+      # The test code's compile flags (cmake/TargetFlags.cmake) are the
+      # owner's too, when its targets are test code.
+      lumetra_pch_test_code(test_code ${targets_${kind}})
+      if(test_code)
+        lumetra_test_target(${owner})
+      endif()
       target_precompile_headers(${owner} PRIVATE ${LUMETRA_PCH_${kind}})
       foreach(target IN LISTS targets_${kind})
         target_precompile_headers(${target} REUSE_FROM ${owner})
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# lumetra_pch_test_code(<out> <target>...): whether the targets, which
+# share one compile of the headers, are test code; they must all be or none.
+function(lumetra_pch_test_code out)
+  set(test_code)
+  set(other_code)
+  foreach(target IN LISTS ARGN)
+    get_target_property(is_test ${target} LUMETRA_TEST_CODE)
+    if(is_test)
+      list(APPEND test_code ${target})
+    else()
+      list(APPEND other_code ${target})
+    endif()
+  endforeach()
+  if(test_code AND other_code)
+    message(FATAL_ERROR "Test code (${test_code}) and other code (${other_code}) cannot share precompiled headers: "
+                        "their compile flags differ")
+  endif()
+  if(test_code)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
 endfunction()

@@ -10,8 +10,9 @@
 // the same way on the same disc, shows the skin the Windows one must show.
 //
 // What assistive technology reads of the window comes from a reader of the
-// test's own (tests/windows/msaaclient.cpp, lumetra_msaaclient.exe), run
-// under Wine beside the program, as a screen reader reads it through MSAA.
+// test's own (tests/windows/programs/msaaclient.cpp, lumetra_msaaclient.exe),
+// run under Wine beside the program, as a screen reader reads it through
+// MSAA.
 //
 // CTest gives the Wine prefix (WINEPREFIX, made by the fixture wine_prefix)
 // and the wrappers the display and the sound server; the test skips only
