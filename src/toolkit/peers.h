@@ -5,6 +5,9 @@
 // its own state (visibility, place, texts, colours, values) and tells its
 // peer when that changes; the peer reads what it draws from its element.
 // The platform library the program links defines the makePeer functions.
+// The interfaces made on ControlPeer derive from it as a plain base: a
+// platform writes ControlPeer's part once, in a base template that takes
+// the interface to implement (ControlPeer, LabelPeer...) as its parameter.
 
 #include "types.h"
 

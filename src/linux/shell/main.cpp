@@ -9,7 +9,7 @@
 #include "linux/system/filenames.h"
 #include "linux/system/sessionbus.h"
 #include "playback/startupsound.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "skin/form1.h"
 
 #include <QApplication>
