@@ -24,7 +24,6 @@ class TGauge;
 class TListBox;
 class TForm;
 class TTimer;
-class TMediaPlayer;
 
 class ControlPeer {
 public:
@@ -87,6 +86,5 @@ std::unique_ptr<LabelPeer> makePeer(TLabel &label);
 std::unique_ptr<ControlPeer> makePeer(TPanel &panel);
 std::unique_ptr<ControlPeer> makePeer(TGauge &gauge);
 std::unique_ptr<ListBoxPeer> makePeer(TListBox &list);
-std::unique_ptr<ControlPeer> makePeer(TMediaPlayer &player);
 std::unique_ptr<FormPeer> makePeer(TForm &form);
 std::unique_ptr<TimerPeer> makePeer(TTimer &timer);
