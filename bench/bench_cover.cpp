@@ -12,7 +12,7 @@
 // Usage: bench_cover [MB...]   (default 50 15 1)
 
 #include "support/id3tag.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 
 #include "app/application.h"
 #include "app/form2.h"

@@ -5,7 +5,7 @@
 // Usage: bench_folder [largest count, default 100000]
 
 #include "app/application.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "app/form2.h"
 #include "skin/form1.h"
 

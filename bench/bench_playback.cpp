@@ -7,7 +7,8 @@
 // Usage: bench_playback [seconds of playback, default 60]
 
 #include "app/application.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/system/filenames.h"
+#include "linux/toolkit/widget.h"
 #include "app/form2.h"
 #include "skin/form1.h"
 #include "soundserver.h"

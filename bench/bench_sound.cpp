@@ -10,7 +10,7 @@
 // as a machine busy with other work.
 
 #include "app/application.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "app/form2.h"
 #include "recording.h"
 #include "skin/form1.h"

@@ -10,7 +10,8 @@
 // pid) where the media controls serve, as on every desktop.
 
 #include "app/application.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/system/filenames.h"
+#include "linux/toolkit/widget.h"
 #include "app/form2.h"
 #include "linux/shell/mpris.h"
 #include "skin/form1.h"

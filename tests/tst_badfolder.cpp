@@ -218,6 +218,8 @@ void BadFolderTest::choosingAnEntry()
         QVERIFY2(box.text.contains(text), qPrintable(box.text));
         qInfo("the box %lld ms after the choice", box.afterMs);
         QVERIFY2(box.afterMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(box.afterMs)));
+        // The box belongs to the main window and stands over it.
+        QCOMPARE(box.owner, QStringLiteral("Form1"));
         QVERIFY(!player->DeviceOpen());
     }
     QVERIFY(isShown(Form1->Image5));

@@ -40,8 +40,7 @@ void TApplication::adopt(TForm *form)
 {
     if (form->OnCreate)
         dispatchEvent([form] { form->OnCreate(form); });
-    if (!mainForm_) {
-        mainForm_ = form;
+    if (!TForm::MainForm()) {
         TForm::setMainForm(form);
         form->OnClose = [form] {
             form->Hide();
@@ -52,10 +51,10 @@ void TApplication::adopt(TForm *form)
 
 void TApplication::Run()
 {
-    if (mainForm_) {
-        mainForm_->Show();
+    if (TForm *main = TForm::MainForm()) {
+        main->Show();
         // Without a window manager nothing else would give it the focus.
-        mainForm_->Activate();
+        main->Activate();
     }
     shell::runLoop();
 }
@@ -68,11 +67,8 @@ void TApplication::DestroyForms()
         form->Hide();
         if (lastFocusForm_ == form.get())
             lastFocusForm_ = nullptr;
-        if (mainForm_ == form.get())
-            mainForm_ = nullptr;
         form.reset();
     }
-    mainForm_ = nullptr;
     TForm::setMainForm(nullptr);
 }
 
@@ -86,13 +82,14 @@ void TApplication::onFocusMovedTo(TForm *form)
                                           [form](const auto &f) { return f.get() == form; });
     TForm *const previous = lastFocusForm_;
     lastFocusForm_ = ours ? form : nullptr;
-    if (!mainForm_ || lastFocusForm_ != mainForm_)
+    TForm *const main = TForm::MainForm();
+    if (!main || lastFocusForm_ != main)
         return;
     const bool first = !mainFocusedYet_;
     mainFocusedYet_ = true;
-    const bool fromOtherForm = previous && previous != mainForm_;
-    if ((first || fromOtherForm) && mainForm_->OnActivate)
-        dispatchEvent([this] { mainForm_->OnActivate(mainForm_); });
+    const bool fromOtherForm = previous && previous != main;
+    if ((first || fromOtherForm) && main->OnActivate)
+        dispatchEvent([main] { main->OnActivate(main); });
 }
 
 void TApplication::showInfoWindow()

@@ -27,7 +27,6 @@ public:
     void setTitle(const std::string &title) override;
     // Shows the info window (Form2).
     void showInfoWindow() override;
-    TForm *MainForm() const { return mainForm_; }
 
     // Makes a window into `reference`: the reference is set before the
     // window's contents load (the main window gets its host first); a
@@ -49,7 +48,6 @@ private:
     void onFocusMovedTo(TForm *form);
 
     std::string title_;
-    TForm *mainForm_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;
 
     // The program's form that held the focus last: none before the first

@@ -144,3 +144,6 @@ private:
     std::vector<std::pair<int, std::function<void()>>> observers_;
     int nextObserver_ = 1;
 };
+
+// The button bar's peer, defined by the media layer the program links.
+std::unique_ptr<ControlPeer> makePeer(TMediaPlayer &player);

@@ -5,6 +5,9 @@
 // its own state (visibility, place, texts, colours, values) and tells its
 // peer when that changes; the peer reads what it draws from its element.
 // The platform library the program links defines the makePeer functions.
+// The interfaces made on ControlPeer derive from it as a plain base: a
+// platform writes ControlPeer's part once, in a base template that takes
+// the interface to implement (ControlPeer, LabelPeer...) as its parameter.
 
 #include "types.h"
 
@@ -21,7 +24,6 @@ class TGauge;
 class TListBox;
 class TForm;
 class TTimer;
-class TMediaPlayer;
 
 class ControlPeer {
 public:
@@ -84,6 +86,5 @@ std::unique_ptr<LabelPeer> makePeer(TLabel &label);
 std::unique_ptr<ControlPeer> makePeer(TPanel &panel);
 std::unique_ptr<ControlPeer> makePeer(TGauge &gauge);
 std::unique_ptr<ListBoxPeer> makePeer(TListBox &list);
-std::unique_ptr<ControlPeer> makePeer(TMediaPlayer &player);
 std::unique_ptr<FormPeer> makePeer(TForm &form);
 std::unique_ptr<TimerPeer> makePeer(TTimer &timer);

@@ -1,6 +1,7 @@
 // The null platform's peers and shell (nullplatform.h).
 #include "nullplatform.h"
 
+#include "playback/mediaplayer.h"
 #include "toolkit/codeplace.h"
 #include "toolkit/form.h"
 #include "toolkit/label.h"

@@ -10,7 +10,7 @@
 // invariant of the main window broke along the way (printed).
 
 #include "app/project1.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "linux/media/gstdevice.h"
 #include "playback/mediaplayer.h"
 #include "skin/form1.h"

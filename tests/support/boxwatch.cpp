@@ -26,7 +26,9 @@ void ErrorBoxWatch::poll()
     const QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || box->isHidden())
         return;
-    boxes_.append({box->windowTitle(), box->text(), box->textFormat(), clock_.elapsed()});
+    const QWidget *owner = box->parentWidget();
+    boxes_.append({box->windowTitle(), box->text(), box->textFormat(), clock_.elapsed(),
+                   owner ? owner->objectName() : QString()});
     if (whileOpen_) {
         timer_.stop();
         const QPointer<ErrorBoxWatch> alive(this);

@@ -22,6 +22,8 @@ public:
         Qt::TextFormat format = Qt::AutoText;
         // Since the watch began, or since restartClock().
         qint64 afterMs = 0;
+        // The name of the window the box stands over; empty for none.
+        QString owner;
     };
     // `whileOpen` runs for each box while it is still open (the watch
     // pauses meanwhile); the box is closed after it returns, unless it

@@ -3,7 +3,7 @@
 // one, its texts and colours as Qt's values.
 
 #include "linux/system/filenames.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "toolkit/control.h"
 
 #include <QColor>

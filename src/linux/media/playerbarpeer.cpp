@@ -1,7 +1,5 @@
 #include "playerbarpeer.h"
 
-#include "linux/toolkit/widgets.h"
-
 #include "toolkit/dispatch.h"
 
 #include <QKeyEvent>
@@ -9,20 +7,10 @@
 #include <QStyleOptionButton>
 #include <array>
 
-// ---- The player's button bar
-
-
-PlayerBarWidget::PlayerBarWidget(TMediaPlayer &player, QWidget *parent) : QWidget(parent), player_(player)
+PlayerBarWidget::PlayerBarWidget(TMediaPlayer &player, QWidget *parent)
+    : ChildWindowPeer(player, parent), player_(player)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setProperty(childWindowProperty, true);
-    boundsChanged();
-}
-
-void PlayerBarWidget::boundsChanged()
-{
-    const TRect &r = player_.BoundsRect();
-    setGeometry(r.left, r.top, r.width, r.height);
 }
 
 void PlayerBarWidget::keyPressEvent(QKeyEvent *event)

@@ -2,19 +2,15 @@
 // The player's button bar on Qt: three small buttons outside the window's
 // client area, never seen, that take the keyboard focus after the list.
 
+#include "linux/toolkit/childwindow.h"
 #include "playback/mediaplayer.h"
 
 #include <QWidget>
 
-class PlayerBarWidget : public QWidget, public ControlPeer {
+class PlayerBarWidget : public ChildWindowPeer<QWidget> {
     Q_OBJECT
 public:
     PlayerBarWidget(TMediaPlayer &player, QWidget *parent);
-    void visibleChanged() override { setVisible(player_.Visible()); }
-    void boundsChanged() override;
-    void hintChanged() override {}
-    void lookChanged() override { update(); }
-    void identityChanged() override { setObjectName(QString::fromStdString(player_.Name)); }
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -9,7 +9,7 @@
 #include "linux/system/filenames.h"
 #include "linux/system/sessionbus.h"
 #include "playback/startupsound.h"
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 #include "skin/form1.h"
 
 #include <QApplication>
@@ -71,7 +71,6 @@ int main(int argc, char **argv)
     const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUMETRA_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.ico")));
-    QApplication::setQuitOnLastWindowClosed(false);
     QObject signalsOwner;
     onEndSignal(&signalsOwner, endAsTheCloseBoxDoes);
     DesktopServices services;

@@ -1,6 +1,6 @@
 #include "mpris.h"
 
-#include "linux/toolkit/widgets.h"
+#include "linux/toolkit/widget.h"
 
 #include "mpriswindow.h"
 #include "linux/system/sessionbus.h"

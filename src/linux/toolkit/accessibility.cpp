@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
-#include "widgets.h"
+#include "drawnpeers.h"
+#include "linux/system/filenames.h"
 
 #include "toolkit/dispatch.h"
 

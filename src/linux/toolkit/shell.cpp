@@ -2,7 +2,9 @@
 // title, the busy pointer.
 #include "toolkit/shell.h"
 
+#include "widget.h"
 #include "linux/system/filenames.h"
+#include "toolkit/form.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,13 +33,8 @@ void showErrorBox(const std::string &text, const std::string &caption)
 {
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    QWidget *owner = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (!window->parentWidget() && window->inherits("FormWidget")) {
-            owner = window;
-            break;
-        }
-    QMessageBox box(QMessageBox::Critical, qtText(caption), qtText(text), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, qtText(caption), qtText(text), QMessageBox::Ok,
+                    qtWidget(TForm::MainForm()));
     // Messages carry file names, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

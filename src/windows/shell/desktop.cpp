@@ -17,7 +17,7 @@ WindowsDesktop::~WindowsDesktop()
 
 void WindowsDesktop::start(TForm1 &mainWindow)
 {
-    const HWND window = mainFormWindow();
+    const HWND window = formWindow(&mainWindow);
     if (!window)
         return;
     // The taskbar is a COM object of the shell, served on this thread.

@@ -36,12 +36,6 @@ MainWindowHandler &mainWindowHandler()
     return handler;
 }
 
-HWND windowOf(const TForm *form)
-{
-    auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
-    return holder ? holder->window() : nullptr;
-}
-
 void tabStopsOf(const TWinControl &container, std::vector<TControl *> &stops)
 {
     for (TControl *child : container.Controls()) {
@@ -62,7 +56,7 @@ public:
         // The main window stands in the taskbar although it is a tool window.
         exStyle_ = WS_EX_TOOLWINDOW | (main ? WS_EX_APPWINDOW : 0);
         create(exStyle_, formClassName, widen(form.Caption()).c_str(), formStyle, outerPlace(),
-               windowOf(form.Owner()));
+               formWindow(form.Owner()));
         surface_.emplace(form, hwnd(), COLOR_BTNFACE);
         // Made where the system chose, at that monitor's DPI.
         boundsChanged();
@@ -347,12 +341,10 @@ bool isFormWindow(HWND window)
     return window && formOf(window);
 }
 
-HWND mainFormWindow()
+HWND formWindow(const TForm *form)
 {
-    for (FormPeerImpl *form : forms())
-        if (!form->form().Owner())
-            return form->hwnd();
-    return nullptr;
+    auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
+    return holder ? holder->window() : nullptr;
 }
 
 bool handleTabKey(const MSG &message)

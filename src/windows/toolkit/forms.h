@@ -5,10 +5,12 @@
 
 #include <functional>
 
+class TForm;
+
 // One of the program's forms.
 bool isFormWindow(HWND window);
-// The main window: the first form made, while it stands; null otherwise.
-HWND mainFormWindow();
+// The window of a form; null for none.
+HWND formWindow(const TForm *form);
 // Tab and Shift+Tab move the focus between a form's focus stops; true when
 // the message was such a key and has been handled.
 bool handleTabKey(const MSG &message);

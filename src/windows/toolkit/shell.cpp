@@ -5,6 +5,7 @@
 #include "surface.h"
 #include "windows/system/text.h"
 #include "window.h"
+#include "toolkit/form.h"
 #include "toolkit/shell.h"
 
 #include <new>
@@ -88,7 +89,7 @@ void showErrorBox(const std::string &text, const std::string &caption)
         ReleaseCapture();
     const HWND active = GetActiveWindow();
     const HWND focus = GetFocus();
-    HWND owner = isProgramWindow(active) && IsWindowVisible(active) ? active : mainFormWindow();
+    HWND owner = isProgramWindow(active) && IsWindowVisible(active) ? active : formWindow(TForm::MainForm());
     if (owner && !IsWindowVisible(owner))
         owner = nullptr;
     // Without an owner the box disables every window of the program itself.
