@@ -2,6 +2,7 @@
 
 #include "mcithread.h"
 #include "windows/system/text.h"
+#include "windows/toolkit/window.h"
 #include "playback/openrefusals.h"
 
 #include <windows.h>
@@ -13,8 +14,6 @@
 #include <limits>
 
 namespace {
-
-const wchar_t noticeWindowClassName[] = L"LumetraMciNotices";
 
 MediaError mciError(MCIERROR code)
 {
@@ -52,38 +51,27 @@ bool namesDevice(const std::wstring &given, const std::wstring &full)
 
 } // namespace
 
-// The message-only window to which MCI posts the notices of a device's plays.
-class NoticeWindow {
+// The message-only window to which MCI posts the notices of a device's
+// plays. It is made on the thread that makes the device, the window's,
+// whose message loop delivers them.
+class MciDevice::NoticeWindow : public Window {
 public:
-    static HWND create(MciDevice *device)
+    explicit NoticeWindow(MciDevice &device) : device_(device)
     {
-        static const bool registered = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = &NoticeWindow::procedure;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = noticeWindowClassName;
-            return RegisterClassExW(&windowClass) != 0;
-        }();
-        if (!registered)
-            return nullptr;
-        return CreateWindowExW(0, noticeWindowClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               GetModuleHandleW(nullptr), device);
+        create(0, messageWindowClassName, L"", 0, {}, HWND_MESSAGE);
+    }
+
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != MM_MCINOTIFY)
+            return Window::handle(message, wParam, lParam);
+        device_.onNotice(unsigned(wParam));
+        return 0;
     }
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_NCCREATE) {
-            const auto *creation = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        } else if (message == MM_MCINOTIFY) {
-            if (auto *device = reinterpret_cast<MciDevice *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-                device->onNotice(unsigned(wParam));
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    MciDevice &device_;
 };
 
 std::unique_ptr<MediaDevice> makeMediaDevice()
@@ -91,20 +79,19 @@ std::unique_ptr<MediaDevice> makeMediaDevice()
     return std::make_unique<MciDevice>();
 }
 
-MciDevice::MciDevice() : window_(NoticeWindow::create(this)) {}
+MciDevice::MciDevice() : notices_(std::make_unique<NoticeWindow>(*this)) {}
 
+// Closed before the notices' window goes.
 MciDevice::~MciDevice()
 {
     close();
-    if (window_)
-        DestroyWindow(window_);
 }
 
 bool MciDevice::open(const std::string &path, const std::function<void()> &waitingLong)
 {
     close();
     error_ = {};
-    if (!window_) {
+    if (!notices_->hwnd()) {
         error_ = mciError(MCIERR_CREATEWINDOW);
         return false;
     }
@@ -190,7 +177,8 @@ bool MciDevice::beginCommand()
 void MciDevice::takeNotices()
 {
     MSG message;
-    while (window_ && PeekMessageW(&message, window_, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
+    const HWND window = notices_->hwnd();
+    while (window && PeekMessageW(&message, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))
         onNotice(unsigned(message.wParam));
 }
 
@@ -229,7 +217,7 @@ void MciDevice::play()
         return;
     }
     MCI_PLAY_PARMS parameters{};
-    parameters.dwCallback = reinterpret_cast<DWORD_PTR>(window_);
+    parameters.dwCallback = reinterpret_cast<DWORD_PTR>(notices_->hwnd());
     parameters.dwFrom = DWORD(standingMs_);
     if (!send(MCI_PLAY, MCI_NOTIFY | MCI_FROM, &parameters))
         return;

@@ -22,8 +22,7 @@
 #include "playback/mediadevice.h"
 
 #include <cstdint>
-
-struct HWND__;
+#include <memory>
 
 class MciDevice final : public MediaDevice {
 public:
@@ -53,7 +52,7 @@ public:
     const MediaError &lastError() const override { return error_; }
 
 private:
-    friend class NoticeWindow;
+    class NoticeWindow;
 
     bool beginCommand();
     void takeNotices();
@@ -68,7 +67,7 @@ private:
     void applyVolume();
     void close();
 
-    HWND__ *window_ = nullptr;
+    std::unique_ptr<NoticeWindow> notices_;
     unsigned deviceId_ = 0;
     MediaError error_;
     MediaState state_ = MediaState::Stopped;

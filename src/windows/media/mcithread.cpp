@@ -1,5 +1,6 @@
 #include "mcithread.h"
 
+#include "windows/toolkit/window.h"
 #include "playback/mediadevice.h"
 
 #include <condition_variable>
@@ -13,7 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const wchar_t mciThreadClassName[] = L"LumetraMciThread";
 constexpr UINT runMessage = WM_APP;
 
 // Work for the MCI thread, shared by the caller, who may stop waiting for
@@ -41,17 +41,26 @@ void runJob(Job &job)
         job.abandoned();
 }
 
-LRESULT CALLBACK mciThreadProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != runMessage)
-        return DefWindowProcW(window, message, wParam, lParam);
-    const std::unique_ptr<std::shared_ptr<Job>> job(reinterpret_cast<std::shared_ptr<Job> *>(lParam));
-    runJob(**job);
-    return 0;
-}
+// The MCI thread's message-only window: each message posted to it with
+// runMessage carries a job. It is made while the window's thread waits
+// for it (mciThreadWindow), so the program's window classes are never
+// registered on two threads at once.
+class JobWindow : public Window {
+public:
+    JobWindow() { create(0, messageWindowClassName, L"", 0, {}, HWND_MESSAGE); }
 
-// The MCI thread's message-only window, made once; null when no thread
-// could be made.
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != runMessage)
+            return Window::handle(message, wParam, lParam);
+        const std::unique_ptr<std::shared_ptr<Job>> job(reinterpret_cast<std::shared_ptr<Job> *>(lParam));
+        runJob(**job);
+        return 0;
+    }
+};
+
+// The MCI thread's window, made once; null when no thread could be made.
 HWND mciThreadWindow()
 {
     static const HWND window = []() -> HWND {
@@ -59,16 +68,9 @@ HWND mciThreadWindow()
             std::promise<HWND> made;
             std::future<HWND> madeWindow = made.get_future();
             std::thread([made = std::move(made)]() mutable {
-                WNDCLASSEXW windowClass{};
-                windowClass.cbSize = sizeof windowClass;
-                windowClass.lpfnWndProc = &mciThreadProcedure;
-                windowClass.hInstance = GetModuleHandleW(nullptr);
-                windowClass.lpszClassName = mciThreadClassName;
-                RegisterClassExW(&windowClass);
-                const HWND own = CreateWindowExW(0, mciThreadClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                                 GetModuleHandleW(nullptr), nullptr);
-                made.set_value(own);
-                if (!own)
+                const JobWindow own;
+                made.set_value(own.hwnd());
+                if (!own.hwnd())
                     return;
                 MSG message;
                 while (GetMessageW(&message, nullptr, 0, 0) > 0)

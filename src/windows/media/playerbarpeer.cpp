@@ -2,7 +2,6 @@
 // takes the keyboard focus; its keys and focus changes go to the player.
 #include "windows/toolkit/childwindow.h"
 #include "windows/toolkit/surface.h"
-#include "windows/system/text.h"
 #include "windows/toolkit/window.h"
 #include "playback/mediaplayer.h"
 #include "toolkit/dispatch.h"
@@ -57,24 +56,17 @@ void drawGlyph(HDC dc, TMPBtnType button, RECT face)
     }
 }
 
-class PlayerBarPeer : public ControlPeer, public FocusWindow, public Window {
+class PlayerBarPeer : public ChildWindowPeer<>, public FocusWindow, public Window {
 public:
-    explicit PlayerBarPeer(TMediaPlayer &player) : player_(player)
+    explicit PlayerBarPeer(TMediaPlayer &player) : ChildWindowPeer(player), player_(player)
     {
         create(0, playerBarClassName, L"",
-               WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (player.Visible() ? WS_VISIBLE : 0), placeOf(player),
+               WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (player.Visible() ? WS_VISIBLE : 0), {},
                parentWindowOf(player));
-        raiseAboveSiblings(hwnd());
+        follow(hwnd());
     }
 
     HWND focusWindow() const override { return hwnd(); }
-
-    void visibleChanged() override { showChildWindow(hwnd(), player_); }
-    void boundsChanged() override { placeChildWindow(hwnd(), player_); }
-    void hintChanged() override {}
-    void lookChanged() override { InvalidateRect(hwnd(), nullptr, FALSE); }
-    // Assistive technology reads a window's text as its name.
-    void identityChanged() override { SetWindowTextW(hwnd(), widen(player_.AccessibleName()).c_str()); }
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override

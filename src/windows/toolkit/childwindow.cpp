@@ -1,11 +1,7 @@
 #include "childwindow.h"
 
-#include "surface.h"
-
-RECT placeOf(const TControl &element)
-{
-    return scaleOf(parentWindowOf(element)).toDevice(element.BoundsRect());
-}
+#include "dpi.h"
+#include "windows/system/text.h"
 
 void placeChildWindow(HWND window, const TControl &element)
 {
@@ -22,4 +18,10 @@ void showChildWindow(HWND window, const TControl &element)
 void raiseAboveSiblings(HWND window)
 {
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// Assistive technology reads a window's text as its name.
+void nameChildWindow(HWND window, const TControl &element)
+{
+    SetWindowTextW(window, widen(element.AccessibleName()).c_str());
 }

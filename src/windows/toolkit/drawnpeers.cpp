@@ -13,11 +13,6 @@
 
 namespace {
 
-RECT boxOf(const TControl &element, const Scale &scale)
-{
-    return scale.toDevice(element.BoundsRect());
-}
-
 // A picture resampled smoothly (bilinear, pixel centres on pixel
 // centres), for the scales that are not whole: 125 %, 150 %...
 std::vector<uint32_t> smoothlyScaled(const TBitmap &picture, int width, int height)
@@ -110,7 +105,7 @@ public:
         const TBitmap &picture = image_.Picture();
         if (picture.empty())
             return;
-        const RECT box = boxOf(image_, scale);
+        const RECT box = scale.toDevice(image_.BoundsRect());
         IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
         const RECT to{box.left, box.top,
                       image_.Stretch ? box.right : box.left + scale.toDevice(picture.width),
@@ -141,7 +136,7 @@ public:
 
     void draw(HDC dc, const Scale &scale) const override
     {
-        RECT box = boxOf(label_, scale);
+        RECT box = scale.toDevice(label_.BoundsRect());
         IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
         if (!label_.Transparent)
             if (Surface *surface = surfaceOf(label_))
@@ -225,7 +220,7 @@ public:
     // The border as wide as one pixel at 96 DPI is at the scale.
     void draw(HDC dc, const Scale &scale) const override
     {
-        const RECT box = boxOf(gauge_, scale);
+        const RECT box = scale.toDevice(gauge_.BoundsRect());
         fill(dc, box, RGB(0, 0, 0));
         const int border = std::max(1, scale.toDevice(1));
         const RECT interior{box.left + border, box.top + border, box.right - border, box.bottom - border};

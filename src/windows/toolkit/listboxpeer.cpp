@@ -16,16 +16,15 @@
 
 namespace {
 
-class ListBoxPeerImpl : public ListBoxPeer, public CommandTarget, public FocusWindow {
+class ListBoxPeerImpl : public ChildWindowPeer<ListBoxPeer>, public CommandTarget, public FocusWindow {
 public:
-    explicit ListBoxPeerImpl(TListBox &list) : list_(list)
+    explicit ListBoxPeerImpl(TListBox &list) : ChildWindowPeer(list), list_(list)
     {
         window_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", nullptr,
                                   WS_CHILD | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS | LBS_NOTIFY
                                       | LBS_NOINTEGRALHEIGHT | (list.Visible() ? WS_VISIBLE : 0),
                                   0, 0, 0, 0, parentWindowOf(list), nullptr, programInstance(), nullptr);
-        placeChildWindow(window_, list_);
-        raiseAboveSiblings(window_);
+        follow(window_);
         SetWindowSubclass(window_, &ListBoxPeerImpl::subclass, 0, reinterpret_cast<DWORD_PTR>(this));
         CommandTarget::attach(window_, this);
         accessible_.emplace(list_, window_);
@@ -42,9 +41,6 @@ public:
 
     HWND focusWindow() const override { return window_; }
 
-    void visibleChanged() override { showChildWindow(window_, list_); }
-    void boundsChanged() override { placeChildWindow(window_, list_); }
-    void hintChanged() override {}
     void lookChanged() override { applyLook(); }
 
     void itemAppended() override
@@ -75,9 +71,6 @@ public:
         SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
-
-    // Assistive technology reads a window's text as its name.
-    void identityChanged() override { SetWindowTextW(window_, widen(list_.AccessibleName()).c_str()); }
 
     void itemIndexChanged() override { SendMessageW(window_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0); }
     void setFocus() override { SetFocus(window_); }

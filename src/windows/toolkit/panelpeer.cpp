@@ -2,7 +2,6 @@
 // colour, whose own elements are drawn on it.
 #include "childwindow.h"
 #include "surface.h"
-#include "windows/system/text.h"
 #include "window.h"
 #include "toolkit/panel.h"
 
@@ -10,26 +9,19 @@
 
 namespace {
 
-class PanelPeer : public ControlPeer, public SurfaceHolder, public Window {
+class PanelPeer : public ChildWindowPeer<>, public SurfaceHolder, public Window {
 public:
-    explicit PanelPeer(TPanel &panel) : panel_(panel)
+    explicit PanelPeer(TPanel &panel) : ChildWindowPeer(panel)
     {
         create(0, panelClassName, L"",
-               WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (panel.Visible() ? WS_VISIBLE : 0), placeOf(panel),
+               WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (panel.Visible() ? WS_VISIBLE : 0), {},
                parentWindowOf(panel));
-        raiseAboveSiblings(hwnd());
+        follow(hwnd());
         surface_.emplace(panel, hwnd(), COLOR_BTNHIGHLIGHT);
     }
 
     HWND window() const override { return hwnd(); }
     Surface &surface() override { return *surface_; }
-
-    void visibleChanged() override { showChildWindow(hwnd(), panel_); }
-    void boundsChanged() override { placeChildWindow(hwnd(), panel_); }
-    void hintChanged() override {}
-    void lookChanged() override { InvalidateRect(hwnd(), nullptr, FALSE); }
-    // Assistive technology reads a window's text as its name.
-    void identityChanged() override { SetWindowTextW(hwnd(), widen(panel_.AccessibleName()).c_str()); }
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -41,7 +33,6 @@ protected:
     }
 
 private:
-    TPanel &panel_;
     std::optional<Surface> surface_;
 };
 
