@@ -191,7 +191,7 @@ int main(int argc, char **argv)
         reader.restart();
         QElapsedTimer clock;
         clock.start();
-        Form1->ListBox1->Choose(i);
+        Form1->ListBox1->choose(i);
         const double choiceMs = double(clock.nsecsElapsed()) / 1e6;
         held.restart();
         // A picture larger than any cover is not copied: nothing to wait for.

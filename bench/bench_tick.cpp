@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowActive(qtWidget(Form1)))
         std::fprintf(stderr, "the main window did not become active\n");
     TMediaPlayer *player = Form1->MediaPlayer1;
-    player->ObserveOutcomes([] { ++told; });
+    player->observeOutcomes([] { ++told; });
     std::unique_ptr<MprisService> controls;
     if (bus.state() == QProcess::Running) {
         controls = std::make_unique<MprisService>(*Form1);

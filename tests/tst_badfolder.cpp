@@ -203,10 +203,10 @@ void BadFolderTest::choosingAnEntry()
         QVERIFY2(watch.boxes().isEmpty(), qPrintable(watch.boxes().value(0).text));
         qInfo("the choice returned, playing, %lld ms after the click", returnedMs);
         QVERIFY2(returnedMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(returnedMs)));
-        QVERIFY(player->DeviceOpen());
+        QVERIFY(player->deviceOpen());
         // The length that Open found (the step size is made from it), near
         // enough for the bar; encoders add a little silence.
-        const int32_t openedLength = player->StepSize() * 10;
+        const int32_t openedLength = player->stepSizeForTests() * 10;
         QVERIFY2(lengthMs == 0 || (openedLength >= lengthMs * 9 / 10 && openedLength <= lengthMs * 6 / 5),
                  qPrintable(QStringLiteral("length %1 ms").arg(openedLength)));
         // A short or damaged file may already be at its end.
@@ -220,7 +220,7 @@ void BadFolderTest::choosingAnEntry()
         QVERIFY2(box.afterMs <= ChoiceBoundMs, qPrintable(QStringLiteral("%1 ms").arg(box.afterMs)));
         // The box belongs to the main window and stands over it.
         QCOMPARE(box.owner, QStringLiteral("Form1"));
-        QVERIFY(!player->DeviceOpen());
+        QVERIFY(!player->deviceOpen());
     }
     QVERIFY(isShown(Form1->Image5));
     QVERIFY(isShown(Form1->Image27));
@@ -249,7 +249,7 @@ void BadFolderTest::walkingTheListWithArrowKeys()
     TListBox *list = Form1->ListBox1;
     QStringList names;
     for (int i = 0; i < list->Count(); ++i)
-        names << asQString(list->ItemText(i));
+        names << asQString(list->itemText(i));
     QCOMPARE(QSet<QString>(names.cbegin(), names.cend()), QSet<QString>(expected.keyBegin(), expected.keyEnd()));
 
     for (const QString &name : names) {
@@ -259,11 +259,11 @@ void BadFolderTest::walkingTheListWithArrowKeys()
         const Entry &entry = *expected.value(name);
         if (entry.outcome == Outcome::Plays) {
             QVERIFY2(watch.boxes().size() == boxes, entry.row);
-            QVERIFY2(Form1->MediaPlayer1->DeviceOpen(), entry.row);
+            QVERIFY2(Form1->MediaPlayer1->deviceOpen(), entry.row);
         } else {
             QVERIFY2(watch.boxes().size() == boxes + 1, entry.row);
             QVERIFY2(watch.boxes().last().text.contains(entry.text), qPrintable(watch.boxes().last().text));
-            QVERIFY2(!Form1->MediaPlayer1->DeviceOpen(), entry.row);
+            QVERIFY2(!Form1->MediaPlayer1->deviceOpen(), entry.row);
         }
     }
     const qsizetype boxes = watch.boxes().size();
@@ -281,7 +281,7 @@ void BadFolderTest::expectProgramWorks()
     for (const QChar letter : QStringLiteral("good"))
         sendKey(widgetOf(Form1->ListBox1), Qt::Key_unknown, QString(letter));
     QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("good.mp3"));
-    QVERIFY(player->DeviceOpen());
+    QVERIFY(player->deviceOpen());
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     QVERIFY(qAbs(player->Length() - 3000) < 100);
     QTRY_VERIFY(Form1->Gauge1->Progress() > 0 && Form1->Gauge1->Progress() < 50);

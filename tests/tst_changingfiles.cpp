@@ -216,7 +216,7 @@ void ChangingFilesTest::playingFileChanges()
         QCOMPARE(player->Mode(), TMPModes::mpPlaying);
     }
     QVERIFY2(boxes->texts().isEmpty(), qPrintable(boxes->texts().join('\n')));
-    QVERIFY(player->DeviceOpen());
+    QVERIFY(player->deviceOpen());
 
     clickSlot(Slot::Stop);
     if (stopShows.isEmpty()) {
@@ -231,7 +231,7 @@ void ChangingFilesTest::playingFileChanges()
     } else {
         QCOMPARE(boxes->texts().size(), 1);
         QVERIFY2(boxes->texts().first().contains(stopShows), qPrintable(boxes->texts().first()));
-        QVERIFY(!player->DeviceOpen());
+        QVERIFY(!player->deviceOpen());
         // The failed Stop left the playing look: Pause lies in its slot.
         QVERIFY(isShown(Form1->Image27));
         clickSlot(Slot::PlayPause);
@@ -280,7 +280,7 @@ void ChangingFilesTest::trackFolderGoes()
     // Next opens the track again, and it is gone.
     clickSlot(Slot::Next);
     QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Resource not found.")});
-    QVERIFY(!player->DeviceOpen());
+    QVERIFY(!player->deviceOpen());
     // Back from the info window, Play has no device; the list stays.
     CHECKED(visitInfoWindow());
     QTRY_COMPARE(boxes->texts().size(), 2);

@@ -68,7 +68,7 @@ void HighDensityTest::hoverStaysRight()
     QTest::mouseMove(widgetOf(Form1)->windowHandle(), stop);
     QTest::mouseMove(widgetOf(Form1)->windowHandle(), stop + QPoint(1, 0));
     QVERIFY(isShown(Form1->Image22));
-    QCOMPARE(asQColor(Form1->Label1->FontColor()), QColor(166, 202, 240));
+    QCOMPARE(asQColor(Form1->Label1->fontColor()), QColor(166, 202, 240));
     QTest::mouseMove(widgetOf(Form1)->windowHandle(),
                      widgetOf(Form1->Panel1)->mapTo(widgetOf(Form1), PanelPlace::bare));
     QVERIFY(!isShown(Form1->Image22));

@@ -163,8 +163,8 @@ void HoverTest::pointerPaths()
     travel(path);
     QCOMPARE(shownHighlights(), lit);
     const QColor expected = labelsSkyBlue ? QColor(166, 202, 240) : QColor(192, 192, 192);
-    QCOMPARE(asQColor(Form1->Label1->FontColor()), expected);
-    QCOMPARE(asQColor(Form1->Label2->FontColor()), expected);
+    QCOMPARE(asQColor(Form1->Label1->fontColor()), expected);
+    QCOMPARE(asQColor(Form1->Label2->fontColor()), expected);
 }
 
 void HoverTest::handCursorOverSlotsAndToggle()

@@ -14,7 +14,7 @@ namespace {
 int entryOf(const QString &name)
 {
     for (int index = 0; index < Form1->ListBox1->Count(); ++index)
-        if (asQString(Form1->ListBox1->ItemText(index)) == name)
+        if (asQString(Form1->ListBox1->itemText(index)) == name)
             return index;
     return -1;
 }
@@ -123,7 +123,7 @@ void InfoWindowTest::onlyOneWindowAndBroughtToFront()
     openByClickOnDisplay();
     int infoWindows = 0;
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (dynamic_cast<TForm2 *>(elementOf(window)))
+        if (dynamic_cast<TForm2 *>(elementOfForTests(window)))
             ++infoWindows;
     QCOMPARE(infoWindows, 1);
 }

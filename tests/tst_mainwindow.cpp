@@ -445,7 +445,7 @@ void MainWindowTest::failedStartUpShowsFatalBoxAndExitsWithOne()
 void MainWindowTest::closingMainWindowEndsLoopAndClosesPlayer()
 {
     program->start();
-    QVERIFY(Form1->MediaPlayer1->DeviceOpen());
+    QVERIFY(Form1->MediaPlayer1->deviceOpen());
     QTimer::singleShot(0, widgetOf(Form1), [] { widgetOf(Form1)->close(); });
     QCOMPARE(QApplication::exec(), 0);
     // The window is still there until the application destroys it, which

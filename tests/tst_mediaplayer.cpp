@@ -305,7 +305,7 @@ void TestMediaPlayer::operations()
     QCOMPARE(player->Mode(), mode);
     switch (where) {
     case Where::NoFile:
-        QVERIFY(!player->DeviceOpen());
+        QVERIFY(!player->deviceOpen());
         QCOMPARE(raised([&] { player->Length(); }), noDevice);
         break;
     case Where::AtZero:
@@ -388,7 +388,7 @@ void TestMediaPlayer::openFailures()
     player->FileName = asStdString(path);
     QCOMPARE(raised([&] { player->Open(); }), expected);
 
-    QVERIFY(!player->DeviceOpen());
+    QVERIFY(!player->deviceOpen());
     QCOMPARE(asQString(player->FileName), path);
     QVERIFY(player->Error() != 0);
     QCOMPARE(asQString(player->ErrorMessage()), expected);
@@ -411,11 +411,11 @@ void TestMediaPlayer::openGivesUpOnAFileThatNeverGetsReady()
     QCOMPARE(raised([&] { player->Open(); }),
              QStringLiteral("Файл «%1» не був готовий до відтворення протягом 300 мс.")
                  .arg(asQString(player->FileName)));
-    QVERIFY(!player->DeviceOpen());
+    QVERIFY(!player->deviceOpen());
 
     PipelineDevice::setAudioSink(silentSink);
     player->Open();
-    QVERIFY(player->DeviceOpen());
+    QVERIFY(player->deviceOpen());
 }
 
 // The first read of a file on the test disc (tests/support/own-disc.sh
@@ -457,7 +457,7 @@ void TestMediaPlayer::openWaitsForAMediumStillReading()
         QCOMPARE(error, QStringLiteral("Файл «%1» не був готовий до відтворення протягом %2 мс.")
                             .arg(asQString(player->FileName))
                             .arg(slowLimitMs));
-        QVERIFY(!player->DeviceOpen());
+        QVERIFY(!player->deviceOpen());
         // The read that never answered holds nothing of the program's.
         QVERIFY(waited.elapsed() < qint64(delaySeconds * 1000));
     }
@@ -481,7 +481,7 @@ void TestMediaPlayer::givenUpOpenIsTakenDownInTheBackground()
     QCOMPARE(raised([&] { player->Open(); }),
              QStringLiteral("Файл «%1» не був готовий до відтворення протягом 500 мс.")
                  .arg(asQString(player->FileName)));
-    QVERIFY(!player->DeviceOpen());
+    QVERIFY(!player->deviceOpen());
     QVERIFY(openHere(asQString(player->FileName)));
 
     QVERIFY2(!Teardowns::instance().finish(std::chrono::milliseconds(200)),
@@ -566,8 +566,8 @@ void TestMediaPlayer::openedFile()
     if (exactLength >= 0)
         QCOMPARE(length, exactLength);
     QVERIFY(length > 0);
-    QCOMPARE(player->StepSize(), length / 10);
-    QCOMPARE(player->HasVideo(), video);
+    QCOMPARE(player->stepSizeForTests(), length / 10);
+    QCOMPARE(player->hasVideoForTests(), video);
     QVERIFY(!player->CanEject());
     QCOMPARE(player->Position(), 0);
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
@@ -620,7 +620,7 @@ void TestMediaPlayer::autoRewind()
     else if (mode == TMPModes::mpPlaying)
         QVERIFY(player->Position() < player->Length());
     else
-        expectUnmovedAt(steps * player->StepSize());
+        expectUnmovedAt(steps * player->stepSizeForTests());
 }
 
 void TestMediaPlayer::stepAndBack_data()
@@ -650,12 +650,12 @@ void TestMediaPlayer::stepAndBack()
     player->FileName = asStdString(file);
     player->AutoRewind = false;
     player->Open();
-    QVERIFY(player->StepSize() > 0);
+    QVERIFY(player->stepSizeForTests() > 0);
     for (const QString &op : ops)
         perform(op == "Step" ? Op::Step : Op::Back);
 
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
-    expectUnmovedAt(std::min(steps * player->StepSize(), player->Length()));
+    expectUnmovedAt(std::min(steps * player->stepSizeForTests(), player->Length()));
     QCOMPARE(player->Error(), 0);
 }
 
@@ -670,7 +670,7 @@ void TestMediaPlayer::playbackErrorIsStoredAndPlayGoesOnFromThere()
     QTRY_COMPARE(player->Mode(), TMPModes::mpStopped);
     QCOMPARE(asQString(player->ErrorMessage()), QStringLiteral("Failed after iterations as requested."));
     QVERIFY(player->Error() != 0);
-    QVERIFY(player->DeviceOpen());
+    QVERIFY(player->deviceOpen());
     const int32_t failedAt = player->Position();
     QVERIFY(failedAt > 0 && failedAt < player->Length());
     expectUnmovedAt(failedAt);
@@ -723,7 +723,7 @@ void TestMediaPlayer::loaded()
     player->AutoOpen = autoOpen;
     player->FileName = asStdString(file);
     QCOMPARE(raised([&] { player->Loaded(); }), raises);
-    QCOMPARE(player->DeviceOpen(), open);
+    QCOMPARE(player->deviceOpen(), open);
     // Nothing plays until asked.
     QCOMPARE(player->Position(), 0);
 }
@@ -759,7 +759,7 @@ void TestMediaPlayer::arrowKeys()
     QFETCH(TMPBtnType, focused);
 
     focusBy(keys);
-    QCOMPARE(player->FocusedButton(), focused);
+    QCOMPARE(player->focusedButton(), focused);
 }
 
 void TestMediaPlayer::spacePresses_data()
@@ -848,14 +848,14 @@ void TestMediaPlayer::pressesOfUnshownButtons()
     player->Open();
     player->Step();
     player->Step();
-    QCOMPARE(player->Position(), 2 * player->StepSize());
+    QCOMPARE(player->Position(), 2 * player->stepSizeForTests());
     player->OnPostClick = [&](TObject *, TMPBtnType pressed) { log << buttonName(pressed); };
 
-    player->Press(button);
+    player->press(button);
 
     QCOMPARE(log, QStringList{buttonName(button)});
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
-    expectUnmovedAt(steps < 0 ? player->Length() : steps * player->StepSize());
+    expectUnmovedAt(steps < 0 ? player->Length() : steps * player->stepSizeForTests());
 }
 
 void TestMediaPlayer::tabReachesTheButtonBar()
@@ -874,7 +874,7 @@ void TestMediaPlayer::tabReachesTheButtonBar()
     QTest::keyClick(list, Qt::Key_Tab);
     QVERIFY(bar->hasFocus());
     QVERIFY(player->Focused());
-    QCOMPARE(player->FocusedButton(), TMPBtnType::btPlay);
+    QCOMPARE(player->focusedButton(), TMPBtnType::btPlay);
     QTest::keyClick(bar, Qt::Key_Tab);
     QVERIFY(list->hasFocus());
     QVERIFY(!player->Focused());

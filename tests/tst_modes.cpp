@@ -49,7 +49,7 @@ void ModesTest::switchesKeepPlaceAndSetHeights()
     if (trackChosen) {
         chooseTrack(0);
     }
-    const int frame = Form1->FrameHeight();
+    const int frame = Form1->frameHeight();
     const QPoint corner = widgetOf(Form1)->frameGeometry().topLeft();
     QCOMPARE(widgetOf(Form1)->size(), QSize(329, 386));
 

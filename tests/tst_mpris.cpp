@@ -295,7 +295,7 @@ QString MprisTest::trackId()
 int MprisTest::chooseByName(const QString &name)
 {
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        if (asQString(Form1->ListBox1->ItemText(i)) == name) {
+        if (asQString(Form1->ListBox1->itemText(i)) == name) {
             Form1->ListBox1->setItemIndex(i);
             dispatchEvent([] { Form1->ListBox1Click(Form1->ListBox1); });
             return i;
@@ -571,7 +571,7 @@ void MprisTest::commandsFromEachState()
     QCOMPARE(seen.value(QStringLiteral("CanGoPrevious")).toBool(), selected > 0);
     const double volume = command == QLatin1String("Volume") ? 0.5 : 1.0;
     QCOMPARE(get(player, QStringLiteral("Volume")).toDouble(), volume);
-    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+    QCOMPARE(Form1->MediaPlayer1->volume(), volume);
 }
 
 void MprisTest::volume_data()
@@ -607,11 +607,11 @@ void MprisTest::volume()
         QTRY_COMPARE(seen.value(QStringLiteral("Volume")).toDouble(), volume);
     else
         QVERIFY(!seen.contains(QStringLiteral("Volume")) || seen.value(QStringLiteral("Volume")).toDouble() == 1.0);
-    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+    QCOMPARE(Form1->MediaPlayer1->volume(), volume);
     call(QStringLiteral("Next"));
     QTRY_COMPARE(Form1->ListBox1->ItemIndex(), 1);
     QCOMPARE(get(player, QStringLiteral("Volume")).toDouble(), volume);
-    QCOMPARE(Form1->MediaPlayer1->Volume(), volume);
+    QCOMPARE(Form1->MediaPlayer1->volume(), volume);
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
 }
 
@@ -664,7 +664,7 @@ void MprisTest::openUri()
     QCOMPARE(error, QString());
     QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     QCOMPARE(Form1->ListBox1->ItemIndex(), chosen);
-    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->ItemText(chosen)));
+    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->itemText(chosen)));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
 }
 
@@ -732,10 +732,10 @@ void MprisTest::readsOnlyWhatChanged()
     QTRY_COMPARE(seen.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     // Every outcome the player tells.
     QList<int> told;
-    const int observer = Form1->MediaPlayer1->ObserveOutcomes([&told] { told.append(0); });
+    const int observer = Form1->MediaPlayer1->observeOutcomes([&told] { told.append(0); });
     const auto forget = qScopeGuard([observer] {
         if (Form1)
-            Form1->MediaPlayer1->ForgetObserver(observer);
+            Form1->MediaPlayer1->forgetObserver(observer);
     });
     const auto quietFor = [&](int ms) {
         told.clear();

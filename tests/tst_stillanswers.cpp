@@ -73,7 +73,7 @@ void TestStillAnswers::bringTo(Still still)
     case Still::Paused:
         player->Play();
         QTRY_VERIFY(player->Position() >= 400);
-        player->Press(TMPBtnType::btPause);
+        player->press(TMPBtnType::btPause);
         QCOMPARE(player->Mode(), TMPModes::mpPaused);
         break;
     case Still::AtEnd:
@@ -116,9 +116,9 @@ void TestStillAnswers::answersFollowEachCommand()
 
     switch (command) {
     case Command::Play: player->Play(); break;
-    case Command::PauseButton: player->Press(TMPBtnType::btPause); break;
-    case Command::Rewind: player->Press(TMPBtnType::btPrev); break;
-    case Command::Next: player->Press(TMPBtnType::btNext); break;
+    case Command::PauseButton: player->press(TMPBtnType::btPause); break;
+    case Command::Rewind: player->press(TMPBtnType::btPrev); break;
+    case Command::Next: player->press(TMPBtnType::btNext); break;
     case Command::OpenOther:
         player->FileName = stdText(fixturePath(u"tone-1s.mp3"));
         player->Open();

@@ -133,7 +133,7 @@ void TrackListTest::choiceThatCannotOpenShowsMediaText()
     sendKey(widgetOf(Form1->ListBox1), Qt::Key_Down);
     QVERIFY(seen->shown);
     QVERIFY2(seen->text.contains(QStringLiteral("directory")), qPrintable(seen->text));
-    QVERIFY(!Form1->MediaPlayer1->DeviceOpen());
+    QVERIFY(!Form1->MediaPlayer1->deviceOpen());
     QCOMPARE(asQString(Form1->Label1->Caption()), QStringLiteral("a-folder.mp3"));
     QVERIFY(isShown(Form1->Image27));
     // The next playable choice plays again.
@@ -199,7 +199,7 @@ void TrackListTest::onlyTheLeftButtonChooses()
     QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(0)).center());
     QTest::mouseClick(entries->viewport(), button, {}, entries->visualItemRect(entries->item(2)).center());
     const auto agree = [&](const QString &name) {
-        QCOMPARE(asQString(list->ItemText(list->ItemIndex())), name);
+        QCOMPARE(asQString(list->itemText(list->ItemIndex())), name);
         QCOMPARE(listWidgetOf(list)->selectedItems().size(), 1);
         QCOMPARE(asQString(Form1->Label1->Caption()), name);
         QCOMPARE(asQString(Form1->MediaPlayer1->FileName), QStringLiteral("../Lumetra/") + name);
@@ -246,7 +246,7 @@ void TrackListTest::searchByTyping()
     }
     QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
     QCOMPARE(raised, clicks);
-    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->ItemText(selected)));
+    QCOMPARE(asQString(Form1->Label1->Caption()), asQString(Form1->ListBox1->itemText(selected)));
     QCOMPARE(Form1->MediaPlayer1->Mode(), TMPModes::mpPlaying);
 }
 

@@ -201,7 +201,7 @@ void TransportTest::nextAndPreviousRestartTrackWithoutVideo()
     program->start();
     chooseTrack(0);
     TMediaPlayer *player = Form1->MediaPlayer1;
-    QVERIFY(!player->HasVideo());
+    QVERIFY(!player->hasVideoForTests());
     for (auto command : {&TForm1::Image24Click, &TForm1::Image18Click}) {
         QTRY_VERIFY(player->Position() > 500);
         (Form1->*command)(nullptr);
@@ -219,15 +219,15 @@ void TransportTest::nextStepsInOnFileWithVideo()
     program->start();
     chooseTrack(0);
     TMediaPlayer *player = Form1->MediaPlayer1;
-    QVERIFY(player->HasVideo());
+    QVERIFY(player->hasVideoForTests());
     Form1->Image22Click(Form1->Image22);
     Form1->Image24Click(Form1->Image24);
     QCOMPARE(player->Mode(), TMPModes::mpPlaying);
-    QVERIFY2(player->Position() >= player->StepSize() - 5,
-             qPrintable(QStringLiteral("%1 < %2").arg(player->Position()).arg(player->StepSize())));
+    QVERIFY2(player->Position() >= player->stepSizeForTests() - 5,
+             qPrintable(QStringLiteral("%1 < %2").arg(player->Position()).arg(player->stepSizeForTests())));
     // Previous steps back from the start it reopened at, so play begins there.
     Form1->Image18Click(Form1->Image18);
-    QVERIFY(player->Position() < player->StepSize());
+    QVERIFY(player->Position() < player->stepSizeForTests());
 }
 
 void TransportTest::commandsAfterTrackFileWasDeleted()
@@ -241,7 +241,7 @@ void TransportTest::commandsAfterTrackFileWasDeleted()
     clickAt(Form1->Image22);
     QTRY_VERIFY(seen->shown);
     QVERIFY(!seen->text.isEmpty());
-    QVERIFY(!Form1->MediaPlayer1->DeviceOpen());
+    QVERIFY(!Form1->MediaPlayer1->deviceOpen());
     QCOMPARE(lookBits(), I5 | I27);
     seen = closeNextBox();
     Form1->Image28->setVisible(true);
@@ -286,7 +286,7 @@ void TransportTest::gaugeClampsAndRedrawsOnlyOnChange()
     for (const auto &step : steps) {
         gauge.setProgress(step.set);
         QCOMPARE(gauge.Progress(), step.stored);
-        QCOMPARE(gauge.RedrawCount(), step.redraws);
+        QCOMPARE(gauge.redrawCountForTests(), step.redraws);
     }
     // Limits keep the value inside them and never cross each other.
     gauge.setMaxValue(40);
@@ -337,7 +337,7 @@ void TransportTest::barFollowsTrackAndStaysFullAtEnd()
     QTRY_VERIFY(Form1->Gauge1->Progress() > 10 && Form1->Gauge1->Progress() < 90);
     QTRY_COMPARE_WITH_TIMEOUT(Form1->Gauge1->Progress(), 100, 5000);
     // The bar redraws once per percentage at most.
-    QVERIFY(Form1->Gauge1->RedrawCount() <= 2 * 101);
+    QVERIFY(Form1->Gauge1->redrawCountForTests() <= 2 * 101);
     // Stop reopens the track at its start: the next tick empties the bar.
     Form1->Image22Click(Form1->Image22);
     QTRY_COMPARE(Form1->Gauge1->Progress(), 0);
@@ -409,7 +409,7 @@ void TransportTest::timerRestsWhileNothingCanMove()
         QTRY_VERIFY(Form1->Gauge1->Progress() > 10);
         // While the track plays the bar moves: the timer never rests.
         for (int i = 0; i < 10; ++i) {
-            QVERIFY(!Form1->Timer1->Resting());
+            QVERIFY(!Form1->Timer1->resting());
             QTest::qWait(20);
         }
         if (still == QLatin1String("Pause"))
@@ -419,28 +419,28 @@ void TransportTest::timerRestsWhileNothingCanMove()
         else if (still == QLatin1String("Close"))
             Form1->MediaPlayer1->Close();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->Resting(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Timer1->resting(), 5000);
     QVERIFY(Form1->Timer1->Enabled());
 
     // The ticks it skips: each would leave everything as it is.
     const int progress = Form1->Gauge1->Progress();
-    const int redraws = Form1->Gauge1->RedrawCount();
+    const int redraws = Form1->Gauge1->redrawCountForTests();
     const int look = lookBits();
-    const bool open = Form1->MediaPlayer1->DeviceOpen();
+    const bool open = Form1->MediaPlayer1->deviceOpen();
     const int32_t position = open ? Form1->MediaPlayer1->Position() : 0;
     auto box = closeNextBox();
     for (int i = 0; i < 5; ++i) {
         Form1->Timer1Timer(Form1->Timer1);
         QCOMPARE(Form1->Gauge1->Progress(), progress);
-        QCOMPARE(Form1->Gauge1->RedrawCount(), redraws);
+        QCOMPARE(Form1->Gauge1->redrawCountForTests(), redraws);
         QCOMPARE(lookBits(), look);
-        QCOMPARE(Form1->MediaPlayer1->DeviceOpen(), open);
+        QCOMPARE(Form1->MediaPlayer1->deviceOpen(), open);
         if (open)
             QCOMPARE(Form1->MediaPlayer1->Position(), position);
     }
     QTest::qWait(250);
     QVERIFY(!box->shown);
-    QVERIFY(Form1->Timer1->Resting());
+    QVERIFY(Form1->Timer1->resting());
     QCOMPARE(Form1->Gauge1->Progress(), progress);
     stopBoxWatch();
 
@@ -448,7 +448,7 @@ void TransportTest::timerRestsWhileNothingCanMove()
         Form1->Image20Click(Form1->Image20);
     else
         chooseTrack(0);
-    QVERIFY(!Form1->Timer1->Resting());
+    QVERIFY(!Form1->Timer1->resting());
     // The bar follows the track again.
     const int woken = Form1->Gauge1->Progress();
     QTRY_VERIFY(Form1->Gauge1->Progress() != woken && Form1->Gauge1->Progress() > 0);

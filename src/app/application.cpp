@@ -19,7 +19,7 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    DestroyForms();
+    destroyForms();
     TForm::setFocusObserver({});
     setExceptionHandler({});
     if (Application == this)
@@ -59,7 +59,7 @@ void TApplication::Run()
     shell::runLoop();
 }
 
-void TApplication::DestroyForms()
+void TApplication::destroyForms()
 {
     while (!forms_.empty()) {
         std::unique_ptr<TForm> form = std::move(forms_.back());
@@ -95,14 +95,14 @@ void TApplication::onFocusMovedTo(TForm *form)
 void TApplication::showInfoWindow()
 {
     if (Form2)
-        Form2->ShowInfo();
+        Form2->showInfo();
 }
 
 void TApplication::ShowException(const std::exception &e)
 {
     struct OpenBox {
-        OpenBox() { TForm::BoxOpened(); }
-        ~OpenBox() { TForm::BoxClosed(); }
+        OpenBox() { TForm::boxOpened(); }
+        ~OpenBox() { TForm::boxClosed(); }
     } box;
     shell::showErrorBox(errorBoxText(exceptionMessage(e)), title_);
 }

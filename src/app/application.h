@@ -38,7 +38,7 @@ public:
     // Shows the main window and runs the loop until the main window closes.
     void Run();
     // Destroys the windows, last made first.
-    void DestroyForms();
+    void destroyForms();
 
     // The error box for an exception that escaped a handler.
     void ShowException(const std::exception &e);
@@ -67,7 +67,7 @@ void TApplication::CreateForm(T *&reference)
     if constexpr (std::is_same_v<T, TForm1>)
         form->setHost(this);
     try {
-        form->LoadDefinition();
+        form->loadDefinition();
         form->Loaded();
     } catch (...) {
         reference = nullptr;

@@ -16,7 +16,7 @@ TForm2::TForm2() : TForm(TForm::MainForm())
     setName("Form2");
 }
 
-void TForm2::LoadDefinition()
+void TForm2::loadDefinition()
 {
     setCaption("Player");
     setClientSize(InfoClientSize);
@@ -49,16 +49,16 @@ TPoint TForm2::centredPlace(const TRect &main, TSize outer)
     return {std::max(left, 0), std::max(top, 0)};
 }
 
-void TForm2::ShowInfo()
+void TForm2::showInfo()
 {
     if (!placed_) {
         // The frame is known only once shown; the main window's frame is
         // the nearest measure of ours before that.
         const TForm *main = MainForm();
-        const TRect mainFrame = main->FrameRect();
+        const TRect mainFrame = main->frameRect();
         const TSize frame{mainFrame.width - main->ClientSize().width, mainFrame.height - main->ClientSize().height};
         const TSize outer{ClientSize().width + frame.width, ClientSize().height + frame.height};
-        MoveFrameTo(centredPlace(mainFrame, outer));
+        moveFrameTo(centredPlace(mainFrame, outer));
         placed_ = true;
     }
     Show();

@@ -10,11 +10,11 @@ class TForm2 : public TForm {
 public:
     TForm2();
 
-    void LoadDefinition();
+    void loadDefinition();
 
     // Shows the window modelessly: centred on the main window the first
     // time, at its last place after that; brought to the front and active.
-    void ShowInfo();
+    void showInfo();
     void Label1Click(TObject *Sender);
 
     TImage *Image1 = nullptr;

@@ -13,7 +13,7 @@ int Project1(ProgramServices *services)
         Application->CreateForm(Form2);
     } catch (const std::exception &e) {
         // Whatever was made is gone already; no window was ever shown.
-        application.DestroyForms();
+        application.destroyForms();
         Form1 = nullptr;
         Form2 = nullptr;
         showFatalError(e);
@@ -24,7 +24,7 @@ int Project1(ProgramServices *services)
     Application->Run();
     if (services)
         services->stop();
-    application.DestroyForms();
+    application.destroyForms();
     Form1 = nullptr;
     Form2 = nullptr;
     return 0;

@@ -6,7 +6,7 @@
 #include "mediadevice.h"
 #include "toolkit/dispatch.h"
 
-void TMediaPlayer::Press(TMPBtnType button)
+void TMediaPlayer::press(TMPBtnType button)
 {
     bool doDefault = true;
     if (OnClick)
@@ -48,13 +48,13 @@ void TMediaPlayer::Press(TMPBtnType button)
         OnPostClick(this, button);
 }
 
-TRect TMediaPlayer::ButtonFace(size_t index, TSize size)
+TRect TMediaPlayer::buttonFace(size_t index, TSize size)
 {
     const int width = size.width / int(ShownButtons.size());
     return {int(index) * width, 0, width, size.height};
 }
 
-bool TMediaPlayer::KeyDown(TKey key)
+bool TMediaPlayer::keyDown(TKey key)
 {
     switch (key) {
     case TKey::Left:
@@ -79,7 +79,7 @@ bool TMediaPlayer::KeyDown(TKey key)
     case TKey::Down:
         return true;
     case TKey::Space:
-        dispatchEvent([this] { Press(focused_); });
+        dispatchEvent([this] { press(focused_); });
         return true;
     case TKey::Other:
         break;
@@ -87,7 +87,7 @@ bool TMediaPlayer::KeyDown(TKey key)
     return false;
 }
 
-void TMediaPlayer::FocusChanged(bool focused)
+void TMediaPlayer::focusChanged(bool focused)
 {
     focused_in_ = focused;
     peer_->lookChanged();

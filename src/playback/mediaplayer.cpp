@@ -27,14 +27,14 @@ TMediaPlayer::~TMediaPlayer()
     Close();
 }
 
-bool TMediaPlayer::DeviceOpen() const
+bool TMediaPlayer::deviceOpen() const
 {
     return device_ != nullptr;
 }
 
-bool TMediaPlayer::StandsStill()
+bool TMediaPlayer::isSettled()
 {
-    return !device_ || standsStill();
+    return !device_ || keepStillAnswers();
 }
 
 void TMediaPlayer::checkOpen() const
@@ -123,7 +123,7 @@ void TMediaPlayer::Open()
     canEject_ = false;
 }
 
-const TrackTags &TMediaPlayer::Tags() const
+const TrackTags &TMediaPlayer::tags() const
 {
     static const TrackTags none;
     return device_ ? device_->tags() : none;
@@ -220,7 +220,7 @@ void TMediaPlayer::Rewind()
     device_->seekTo(0);
 }
 
-void TMediaPlayer::Seek(int32_t position_ms)
+void TMediaPlayer::seek(int32_t position_ms)
 {
     checkOpen();
     const bool playing = Mode() == TMPModes::mpPlaying;
@@ -235,7 +235,7 @@ void TMediaPlayer::Seek(int32_t position_ms)
 // answers as it did last time without a query through the pipeline. The
 // answers are taken while the device is settled and kept only while it
 // stays so and nothing else is asked of it.
-bool TMediaPlayer::standsStill()
+bool TMediaPlayer::keepStillAnswers()
 {
     if (!device_->isSettled()) {
         still_.reset();
@@ -257,7 +257,7 @@ int32_t TMediaPlayer::Position()
         storeQueryOutcome(MediaErrorCode::NoDevice, noDeviceMessage);
         return 0;
     }
-    if (standsStill()) {
+    if (keepStillAnswers()) {
         storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->position;
     }
@@ -269,7 +269,7 @@ int32_t TMediaPlayer::Position()
 int32_t TMediaPlayer::Length()
 {
     checkOpen();
-    if (standsStill()) {
+    if (keepStillAnswers()) {
         storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->length;
     }
@@ -284,7 +284,7 @@ TMPModes TMediaPlayer::Mode()
         storeQueryOutcome(MediaErrorCode::NoDevice, noDeviceMessage);
         return TMPModes::mpNotReady;
     }
-    if (standsStill()) {
+    if (keepStillAnswers()) {
         storeQueryOutcome(MediaErrorCode::None, std::string());
         return still_->mode;
     }
@@ -293,13 +293,13 @@ TMPModes TMediaPlayer::Mode()
     return modeOf(state);
 }
 
-int TMediaPlayer::ObserveOutcomes(std::function<void()> observer)
+int TMediaPlayer::observeOutcomes(std::function<void()> observer)
 {
     observers_.emplace_back(nextObserver_, std::move(observer));
     return nextObserver_++;
 }
 
-void TMediaPlayer::ForgetObserver(int id)
+void TMediaPlayer::forgetObserver(int id)
 {
     std::erase_if(observers_, [id](const auto &entry) { return entry.first == id; });
 }

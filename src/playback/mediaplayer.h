@@ -52,55 +52,55 @@ public:
     void Rewind();
     // Moves the open file to the position (clamped to the file): a file
     // that played plays on from there, a halted one stands there.
-    void Seek(int32_t position_ms);
+    void seek(int32_t position_ms);
     // Milliseconds. Position and Mode never raise.
     int32_t Position();
     int32_t Length();
     TMPModes Mode();
 
-    bool DeviceOpen() const;
+    bool deviceOpen() const;
     // True while no query can answer differently until the next command:
     // nothing is open, or the file stands halted or at its end with no
     // message of the media system on its way.
-    bool StandsStill();
-    int32_t StepSize() const { return stepSize_; }
-    bool HasVideo() const { return hasVideo_; }
+    bool isSettled();
+    int32_t stepSizeForTests() const { return stepSize_; }
+    bool hasVideoForTests() const { return hasVideo_; }
     bool CanEject() const { return canEject_; }
     // The open file's tags; empty when nothing is open.
-    const TrackTags &Tags() const;
+    const TrackTags &tags() const;
     // The playback volume, 0 (silence) to 1 (the file's own level): clamped
     // to that range, kept for every file opened from now on and applied at
     // once to the open one. A value that is no number changes nothing.
-    double Volume() const { return volume_; }
+    double volume() const { return volume_; }
     void setVolume(double volume);
     // Code of the most recent media command, 0 for success, and its text.
     int Error() const { return error_; }
     const std::string &ErrorMessage() const { return errorMessage_; }
 
     // Button bar: the button under the focus mark, and a press on it.
-    TMPBtnType FocusedButton() const { return focused_; }
-    void Press(TMPBtnType button);
+    TMPBtnType focusedButton() const { return focused_; }
+    void press(TMPBtnType button);
     // The buttons the bar shows, in order, side by side in equal widths;
     // btEject lies after them, unseen.
     static constexpr std::array<TMPBtnType, 3> ShownButtons{TMPBtnType::btPlay, TMPBtnType::btPause,
                                                             TMPBtnType::btStop};
     // Where the shown button at `index` lies in a bar of `size`.
-    static TRect ButtonFace(size_t index, TSize size);
+    static TRect buttonFace(size_t index, TSize size);
 
     // Every command ends by storing its outcome, and so does every query
     // that found something changed since the last outcome told: the error,
     // what is heard (the end of the track, an error while playing), the
     // length. Observers read again through the queries, never from within
     // the call. Returns a number that forgets the observer.
-    int ObserveOutcomes(std::function<void()> observer);
-    void ForgetObserver(int id);
+    int observeOutcomes(std::function<void()> observer);
+    void forgetObserver(int id);
 
     // From the peer: a key pressed while the bar has the focus; false when
     // the bar does not use that key.
-    bool KeyDown(TKey key);
+    bool keyDown(TKey key);
     bool Focused() const { return focused_in_; }
     // From the peer: the bar took or lost the keyboard focus.
-    void FocusChanged(bool focused);
+    void focusChanged(bool focused);
 
 private:
     void outcomeStored();
@@ -110,7 +110,7 @@ private:
     // A query's outcome: told only when it differs from the last told.
     void storeQueryOutcome(int code, const std::string &text);
     void storeQueryDeviceError();
-    bool standsStill();
+    bool keepStillAnswers();
 
     // Position and Length of a device that stands still, as it last
     // answered them; any other call on the device forgets them.

@@ -17,7 +17,7 @@ public:
 
     void load(const ElementDef &def)
     {
-        TWinControl *parent = def.parent ? dynamic_cast<TWinControl *>(form_.FindChild(def.parent)) : &form_;
+        TWinControl *parent = def.parent ? dynamic_cast<TWinControl *>(form_.findChild(def.parent)) : &form_;
         TObject *element = make(def, *parent);
         element->Name = def.name;
         if (auto *control = dynamic_cast<TControl *>(element)) {
@@ -45,7 +45,7 @@ private:
 
     void configure(const ElementDef &def, TControl &control)
     {
-        control.DesignedRect = def.rect;
+        control.designedRect = def.rect;
         control.Anchors = def.anchors;
         control.setAccessibleName(def.hint ? def.hint : def.accessibleName ? def.accessibleName : "");
         if (def.handCursor)
@@ -91,7 +91,7 @@ private:
     TObject *makePanel(TWinControl &parent)
     {
         auto *panel = new TPanel(&parent);
-        panel->DesignedClientSize = Panel1ClientSize;
+        panel->designedClientSize = Panel1ClientSize;
         return panel;
     }
 
@@ -139,24 +139,24 @@ TForm1::~TForm1()
 {
     // The timer stops and the device closes with the window.
     if (MediaPlayer1)
-        MediaPlayer1->ForgetObserver(outcomeObserver_);
+        MediaPlayer1->forgetObserver(outcomeObserver_);
     if (Timer1)
         Timer1->setEnabled(false);
     if (MediaPlayer1)
         MediaPlayer1->Close();
 }
 
-void TForm1::LoadDefinition()
+void TForm1::loadDefinition()
 {
     setCaption(Form1Caption);
-    DesignedClientSize = Form1ClientSize;
+    designedClientSize = Form1ClientSize;
     setClientSize(Form1ClientSize);
-    MoveFrameTo(Form1Place);
+    moveFrameTo(Form1Place);
     Form1Loader loader(*this);
     for (const ElementDef &def : form1Definition())
         loader.load(def);
     setTabOrder({ListBox1, MediaPlayer1});
-    RestProgressWhileStill();
+    restProgressWhileStill();
     OnCreate = [this](TObject *s) { FormCreate(s); };
     OnActivate = [this](TObject *s) { FormActivate(s); };
 }

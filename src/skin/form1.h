@@ -30,7 +30,7 @@ public:
 
     // Makes the elements of the definition in order, then gives each the
     // loaded notice (the player opens its start-up sound there).
-    void LoadDefinition();
+    void loadDefinition();
     void Loaded() override;
 
     // Elements, in creation order.
@@ -79,7 +79,7 @@ public:
     void Timer1Timer(TObject *Sender);
     // Lets the progress timer rest while the player stands still, and
     // wakes it at the player's next outcome.
-    void RestProgressWhileStill();
+    void restProgressWhileStill();
     // Hover highlighting.
     void ResetHighlights();
     void LightLabels();

@@ -36,7 +36,7 @@ void TForm1::Timer1Timer(TObject *)
     if (MediaPlayer1->FileName.empty())
         return;
     const int32_t position = MediaPlayer1->Position();
-    if (!MediaPlayer1->DeviceOpen() || MediaPlayer1->Error() != 0)
+    if (!MediaPlayer1->deviceOpen() || MediaPlayer1->Error() != 0)
         return;
     const int32_t length = MediaPlayer1->Length();
     if (length == 0 || MediaPlayer1->Error() != 0)
@@ -50,8 +50,8 @@ void TForm1::Timer1Timer(TObject *)
 // so the timer rests; whatever can move the file again (a command, a
 // choice, an activation, the end or an error found by a query) ends with
 // the player telling its outcome, which wakes it.
-void TForm1::RestProgressWhileStill()
+void TForm1::restProgressWhileStill()
 {
-    Timer1->MayRest = [this] { return MediaPlayer1->StandsStill(); };
-    outcomeObserver_ = MediaPlayer1->ObserveOutcomes([this] { Timer1->Wake(); });
+    Timer1->mayRest = [this] { return MediaPlayer1->isSettled(); };
+    outcomeObserver_ = MediaPlayer1->observeOutcomes([this] { Timer1->wake(); });
 }

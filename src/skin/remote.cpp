@@ -52,30 +52,30 @@ TRemoteControl::~TRemoteControl()
         window_->removeObserver(this);
 }
 
-bool TRemoteControl::WindowStands() const
+bool TRemoteControl::windowStands() const
 {
     return window_ != nullptr;
 }
 
-bool TRemoteControl::BoxOpen()
+bool TRemoteControl::boxOpen()
 {
-    return TForm::BoxOpen();
+    return TForm::boxOpen();
 }
 
 // The hot zones stay shown once a track has been chosen.
-bool TRemoteControl::TrackChosen() const
+bool TRemoteControl::trackChosen() const
 {
     return window_->Image17->Visible();
 }
 
 bool TRemoteControl::trackOpen() const
 {
-    return TrackChosen() && window_->MediaPlayer1->DeviceOpen();
+    return trackChosen() && window_->MediaPlayer1->deviceOpen();
 }
 
-bool TRemoteControl::Offered(RemoteCommand command) const
+bool TRemoteControl::offered(RemoteCommand command) const
 {
-    if (BoxOpen())
+    if (boxOpen())
         return false;
     const int selected = window_->ListBox1->ItemIndex();
     switch (command) {
@@ -89,44 +89,44 @@ bool TRemoteControl::Offered(RemoteCommand command) const
     case RemoteCommand::SetPosition:
         return trackOpen() && window_->MediaPlayer1->Length() > 0;
     case RemoteCommand::PlayPause:
-        return TrackChosen() && PlayPauseOffered();
+        return trackChosen() && playPauseOffered();
     default:
         // A hot zone shown in the panel: hovering it lights the glyph that
         // takes the click.
-        return TrackChosen() && (window_->*glyphCommand(command)->hotZone)->Visible();
+        return trackChosen() && (window_->*glyphCommand(command)->hotZone)->Visible();
     }
 }
 
-bool TRemoteControl::PlayPauseOffered() const
+bool TRemoteControl::playPauseOffered() const
 {
-    return Offered(RemoteCommand::Play) || Offered(RemoteCommand::Pause);
+    return offered(RemoteCommand::Play) || offered(RemoteCommand::Pause);
 }
 
-bool TRemoteControl::Run(RemoteCommand command)
+bool TRemoteControl::run(RemoteCommand command)
 {
-    return Run(RemoteRequest{command});
+    return run(RemoteRequest{command});
 }
 
-bool TRemoteControl::Run(const RemoteRequest &request)
+bool TRemoteControl::run(const RemoteRequest &request)
 {
-    if (!Offered(request.command))
+    if (!offered(request.command))
         return false;
-    RunTurn({request});
+    runTurn({request});
     return true;
 }
 
-bool TRemoteControl::RunTurn(const std::vector<RemoteRequest> &requests)
+bool TRemoteControl::runTurn(const std::vector<RemoteRequest> &requests)
 {
-    if (BoxOpen())
+    if (boxOpen())
         return false;
     TListBox &list = *window_->ListBox1;
     const RemoteTurn turn = mergeRemoteRequests(requests, list.ItemIndex(), list.Count());
-    const int boxesBefore = TForm::BoxesShown();
+    const int boxesBefore = TForm::boxesShown();
     if (turn.choice)
-        list.Choose(*turn.choice);
+        list.choose(*turn.choice);
     bool moved = false;
     for (const RemoteRequest &request : turn.after) {
-        if (TForm::BoxesShown() != boxesBefore)
+        if (TForm::boxesShown() != boxesBefore)
             break;
         if (isRemoteMove(request.command))
             moved = runMove(request) || moved;
@@ -140,8 +140,8 @@ bool TRemoteControl::RunTurn(const std::vector<RemoteRequest> &requests)
 bool TRemoteControl::runGlyph(RemoteCommand command)
 {
     if (command == RemoteCommand::PlayPause)
-        command = Offered(RemoteCommand::Play) ? RemoteCommand::Play : RemoteCommand::Pause;
-    if (!Offered(command))
+        command = offered(RemoteCommand::Play) ? RemoteCommand::Play : RemoteCommand::Pause;
+    if (!offered(command))
         return false;
     const GlyphCommand &entry = *glyphCommand(command);
     dispatchEvent([&] { entry.click(*window_); });
@@ -165,39 +165,39 @@ bool TRemoteControl::runMove(const RemoteRequest &request)
             if (request.command == RemoteCommand::Seek)
                 if (const std::optional<int> next = remoteEntryAfter(window_->ListBox1->ItemIndex(),
                                                                      window_->ListBox1->Count()))
-                    window_->ListBox1->Choose(*next);
+                    window_->ListBox1->choose(*next);
             return;
         }
-        player.Seek(int32_t(std::max<int64_t>(targetUs, 0) / 1000));
+        player.seek(int32_t(std::max<int64_t>(targetUs, 0) / 1000));
         moved = true;
     });
     return moved;
 }
 
-std::optional<int> TRemoteControl::EntryNamed(const std::string &name) const
+std::optional<int> TRemoteControl::entryNamed(const std::string &name) const
 {
     for (int i = 0; i < window_->ListBox1->Count(); ++i)
-        if (window_->ListBox1->ItemText(i) == name)
+        if (window_->ListBox1->itemText(i) == name)
             return i;
     return std::nullopt;
 }
 
-std::string TRemoteControl::OpenFileName() const
+std::string TRemoteControl::openFileName() const
 {
     return trackOpen() ? window_->MediaPlayer1->FileName : std::string();
 }
 
-int32_t TRemoteControl::PositionMs() const
+int32_t TRemoteControl::positionMs() const
 {
     return trackOpen() ? window_->MediaPlayer1->Position() : 0;
 }
 
-int32_t TRemoteControl::LengthMs() const
+int32_t TRemoteControl::lengthMs() const
 {
     return trackOpen() ? window_->MediaPlayer1->Length() : 0;
 }
 
-RemoteStatus TRemoteControl::Status() const
+RemoteStatus TRemoteControl::status() const
 {
     if (!trackOpen())
         return RemoteStatus::Stopped;

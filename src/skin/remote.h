@@ -38,44 +38,44 @@ public:
     // Called after each change of what the remote offers: a hot zone shown
     // or hidden, a message box opened or closed, the list's entries or
     // selection changed. The player's own outcomes are its observers'
-    // (TMediaPlayer::ObserveOutcomes).
+    // (TMediaPlayer::observeOutcomes).
     void setChangeHandler(std::function<void()> changed) { changed_ = std::move(changed); }
 
     // Until the window goes; nothing else may be asked after that.
-    bool WindowStands() const;
+    bool windowStands() const;
 
-    static bool BoxOpen();
+    static bool boxOpen();
     // A track has been chosen: the glyphs stay shown from then on.
-    bool TrackChosen() const;
+    bool trackChosen() const;
     // Whether the command would act now. For Next and Previous: whether
     // the list has an entry there; for Seek and SetPosition: whether a
     // track is open with a length.
-    bool Offered(RemoteCommand command) const;
+    bool offered(RemoteCommand command) const;
     // Play and Pause share a slot: true when either is offered.
-    bool PlayPauseOffered() const;
+    bool playPauseOffered() const;
 
     // Runs one command now, as a turn of its own; false when it was
     // refused (not offered, or a box is open). Open and the moves need
-    // their request's entry or offset: see Run(RemoteRequest).
-    bool Run(RemoteCommand command);
-    bool Run(const RemoteRequest &request);
+    // their request's entry or offset: see run(RemoteRequest).
+    bool run(RemoteCommand command);
+    bool run(const RemoteRequest &request);
     // Runs a turn of requests merged as mergeRemoteRequests() tells,
     // refused whole while a box is open. A box that a command opens ends
     // the turn: what came with the fault is moot. True when the open track
     // was moved within.
-    bool RunTurn(const std::vector<RemoteRequest> &requests);
+    bool runTurn(const std::vector<RemoteRequest> &requests);
 
     // The entry of the track list with that name, none when it is not
     // listed.
-    std::optional<int> EntryNamed(const std::string &name) const;
+    std::optional<int> entryNamed(const std::string &name) const;
 
     // The open track: its file name as the player has it (empty when none
     // is open to the remote: before any choice, only the start-up sound
     // may sound), where it stands and how long it is.
-    std::string OpenFileName() const;
-    int32_t PositionMs() const;
-    int32_t LengthMs() const;
-    RemoteStatus Status() const;
+    std::string openFileName() const;
+    int32_t positionMs() const;
+    int32_t lengthMs() const;
+    RemoteStatus status() const;
 
 private:
     void controlChanged(TControl &element, TChange change) override;

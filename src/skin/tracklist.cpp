@@ -15,7 +15,7 @@ void TForm1::FormActivate(TObject *)
     std::unordered_set<std::string> listed;
     listed.reserve(size_t(ListBox1->Count()));
     for (int i = 0; i < ListBox1->Count(); ++i)
-        listed.insert(ListBox1->ItemText(i));
+        listed.insert(ListBox1->itemText(i));
     const std::vector<std::string> tracks = findTracks(trackFolder());
     const TListBox::Filling filling(*ListBox1);
     for (const std::string &name : tracks)
@@ -31,7 +31,7 @@ void TForm1::ListBox1Click(TObject *)
     if (index < 0)
         return;
     ShowPlayingControls();
-    Label1->setCaption(ListBox1->ItemText(index));
+    Label1->setCaption(ListBox1->itemText(index));
     if (!Label1->Caption().empty()) {
         MediaPlayer1->FileName = trackFilePrefix() + Label1->Caption();
         MediaPlayer1->Open();

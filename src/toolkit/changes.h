@@ -19,12 +19,12 @@ class TControl;
 enum class TChange {
     Visible,   // TControl::Visible(): the element's own flag (Showing() may change with a parent's)
     Bounds,    // TControl::BoundsRect(): its place or size in its parent
-    Name,      // TControl::AccessibleName()
+    Name,      // TControl::accessibleName()
     Caption,   // TLabel::Caption(), TForm::Caption()
     Value,     // TGauge::PercentDone(), and so what its bar shows
     Selection, // TListBox::ItemIndex(), whether the program or the user chose
     Items,     // TListBox's entries: one appended, or all cleared
-    Blocked,   // on the main form: a message box opened over the program, or closed (TForm::BoxOpen())
+    Blocked,   // on the main form: a message box opened over the program, or closed (TForm::boxOpen())
     Destroyed, // the element is going; only its TControl part is left to read
 };
 

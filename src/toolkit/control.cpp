@@ -54,7 +54,7 @@ void TControl::setBounds(const TRect &rect)
         peer_->boundsChanged();
     notifyChange(TChange::Bounds);
     if (auto *container = dynamic_cast<TWinControl *>(this); resized && container)
-        container->ClientResized(rect.size());
+        container->clientResized(rect.size());
 }
 
 void TControl::setHint(const std::string &hint)
@@ -124,33 +124,33 @@ void TControl::notifyChange(TChange change)
     }
 }
 
-void TControl::MouseMove(TShiftState shift, int x, int y)
+void TControl::mouseMove(TShiftState shift, int x, int y)
 {
     if (OnMouseMove)
         dispatchEvent([&] { OnMouseMove(this, shift, x, y); });
 }
 
-void TControl::ButtonReleased(bool overIt)
+void TControl::buttonReleased(bool overIt)
 {
-    const bool click = pressed_ && overIt && Visible();
+    const bool makesClick = pressed_ && overIt && Visible();
     pressed_ = false;
-    if (click)
-        Click();
+    if (makesClick)
+        click();
 }
 
-void TControl::Click()
+void TControl::click()
 {
     if (OnClick)
         dispatchEvent([&] { OnClick(this); });
 }
 
-TControl *TWinControl::FindChild(const std::string &name) const
+TControl *TWinControl::findChild(const std::string &name) const
 {
     for (TControl *child : children_) {
         if (child->Name == name)
             return child;
         if (auto *container = dynamic_cast<TWinControl *>(child))
-            if (TControl *found = container->FindChild(name))
+            if (TControl *found = container->findChild(name))
                 return found;
     }
     return nullptr;
@@ -170,19 +170,19 @@ std::pair<int, int> anchorAxis(bool nearEdge, bool farEdge, int start, int lengt
 }
 } // namespace
 
-void TWinControl::ClientResized(TSize size)
+void TWinControl::clientResized(TSize size)
 {
-    if (DesignedClientSize.width <= 0 || DesignedClientSize.height <= 0)
+    if (designedClientSize.width <= 0 || designedClientSize.height <= 0)
         return;
     for (TControl *child : std::vector<TControl *>(children_)) {
         if (child->Anchors == (akLeft | akTop))
             continue;
-        const TRect &rect = child->DesignedRect;
+        const TRect &rect = child->designedRect;
         const unsigned anchors = child->Anchors;
         const auto [x, w] = anchorAxis(anchors & akLeft, anchors & akRight, rect.left, rect.width,
-                                       DesignedClientSize.width, size.width);
+                                       designedClientSize.width, size.width);
         const auto [y, h] = anchorAxis(anchors & akTop, anchors & akBottom, rect.top, rect.height,
-                                       DesignedClientSize.height, size.height);
+                                       designedClientSize.height, size.height);
         child->setBounds({x, y, w, h});
     }
 }

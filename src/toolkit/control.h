@@ -48,7 +48,7 @@ public:
     void setCursor(TCursor cursor);
     void setName(const std::string &name);
     // What assistive technology calls the element.
-    const std::string &AccessibleName() const { return accessibleName_; }
+    const std::string &accessibleName() const { return accessibleName_; }
     void setAccessibleName(const std::string &name);
 
     // Whether Tab stops on the element.
@@ -56,9 +56,9 @@ public:
 
     // Anchors keep an element's distances to its parent's edges as designed.
     unsigned Anchors = akLeft | akTop;
-    TRect DesignedRect;
+    TRect designedRect;
 
-    ControlPeer *Peer() const { return peer_.get(); }
+    ControlPeer *controlPeer() const { return peer_.get(); }
 
     // The change notices of this element and of every element inside it
     // (changes.h). Adding an observer twice adds it once.
@@ -67,16 +67,16 @@ public:
 
     // From the peer: the pointer moved over the element, or a press and
     // release of the left button on it made a click.
-    void MouseMove(TShiftState shift, int x, int y);
-    void Click();
+    void mouseMove(TShiftState shift, int x, int y);
+    void click();
     // From the peer: the left button went down over the element; a button
     // came up, the left one over the element (`overIt`) or not. A click is
     // a press and a release of the left button on the same element while
     // it is shown; any other release, or the press taken away (a box
     // opening, the pointer captured elsewhere), makes none.
-    void LeftPressed() { pressed_ = true; }
-    void ButtonReleased(bool overIt);
-    void PressCancelled() { pressed_ = false; }
+    void leftPressed() { pressed_ = true; }
+    void buttonReleased(bool overIt);
+    void pressCancelled() { pressed_ = false; }
 
 protected:
     // Made last in each element's constructor, when the element is whole.
@@ -106,12 +106,12 @@ public:
 
     const std::vector<TControl *> &Controls() const { return children_; }
     // The child of that name, at any depth; null when there is none.
-    TControl *FindChild(const std::string &name) const;
+    TControl *findChild(const std::string &name) const;
 
     // Client size the layout was designed for; anchors are measured from it.
-    TSize DesignedClientSize;
+    TSize designedClientSize;
     // From the peer, and from setBounds: the client area now has this size.
-    void ClientResized(TSize size);
+    void clientResized(TSize size);
 
 private:
     friend class TControl;

@@ -41,7 +41,7 @@ std::string fatalErrorText(const std::exception &e)
     std::string module;
     if (auto *ours = dynamic_cast<const Exception *>(&e)) {
         address = ours->ExceptAddr();
-        module = ours->ModuleName();
+        module = ours->moduleName();
     }
     if (module.empty())
         module = programFileName();

@@ -12,7 +12,7 @@ public:
     const std::string &Message() const { return message_; }
     // Offset of the raising code from the start of its module (0 if unknown).
     uintptr_t ExceptAddr() const { return address_; }
-    const std::string &ModuleName() const { return module_; }
+    const std::string &moduleName() const { return module_; }
     virtual const char *ClassName() const { return "Exception"; }
     const char *what() const noexcept override { return message_.c_str(); }
 

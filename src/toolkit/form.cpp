@@ -67,10 +67,10 @@ void TForm::setClientSize(TSize size)
 
 void TForm::setOuterHeight(int height)
 {
-    setClientSize({ClientSize().width, std::max(0, height - FrameHeight())});
+    setClientSize({ClientSize().width, std::max(0, height - frameHeight())});
 }
 
-void TForm::MoveFrameTo(TPoint topLeft)
+void TForm::moveFrameTo(TPoint topLeft)
 {
     const TRect &now = BoundsRect();
     setBounds({topLeft.x, topLeft.y, now.width, now.height});
@@ -84,7 +84,7 @@ void TForm::Close()
         Hide();
 }
 
-void TForm::FocusMovedTo(TForm *form)
+void TForm::focusMovedTo(TForm *form)
 {
     if (focusObserver())
         focusObserver()(form);
@@ -95,24 +95,24 @@ void TForm::setFocusObserver(std::function<void(TForm *)> observer)
     focusObserver() = std::move(observer);
 }
 
-bool TForm::BoxOpen()
+bool TForm::boxOpen()
 {
     return boxes().open > 0;
 }
 
-int TForm::BoxesShown()
+int TForm::boxesShown()
 {
     return boxes().shown;
 }
 
-void TForm::BoxOpened()
+void TForm::boxOpened()
 {
     ++boxes().shown;
     if (++boxes().open == 1 && MainForm())
         MainForm()->notifyChange(TChange::Blocked);
 }
 
-void TForm::BoxClosed()
+void TForm::boxClosed()
 {
     if (boxes().open > 0 && --boxes().open == 0 && MainForm())
         MainForm()->notifyChange(TChange::Blocked);

@@ -27,10 +27,10 @@ public:
     // Sets the outer height, caption bar and borders included; the left,
     // top and width stay.
     void setOuterHeight(int height);
-    int FrameHeight() const { return peer().frameHeight(); }
+    int frameHeight() const { return peer().frameHeight(); }
     // The outer rectangle on the screen, frame included.
-    TRect FrameRect() const { return peer().frameRect(); }
-    void MoveFrameTo(TPoint topLeft);
+    TRect frameRect() const { return peer().frameRect(); }
+    void moveFrameTo(TPoint topLeft);
 
     void Show() { setVisible(true); }
     void Hide() { setVisible(false); }
@@ -58,19 +58,19 @@ public:
     // From the platform: the keyboard focus went to `form`, or to a window
     // of the program that is no form (a box) when it is null. The focus
     // going to another program is not told.
-    static void FocusMovedTo(TForm *form);
+    static void focusMovedTo(TForm *form);
     static void setFocusObserver(std::function<void(TForm *)> observer);
 
     // Whether a message box of the program is open: no window of the
     // program can be used while one is. The main form's observers hear
     // TChange::Blocked as a box opens and as the last one closes;
-    // BoxesShown() counts the boxes opened so far, so a caller can tell
+    // boxesShown() counts the boxes opened so far, so a caller can tell
     // that one came and went during a call.
-    static bool BoxOpen();
-    static int BoxesShown();
+    static bool boxOpen();
+    static int boxesShown();
     // From the program, around each box it shows.
-    static void BoxOpened();
-    static void BoxClosed();
+    static void boxOpened();
+    static void boxClosed();
 
 protected:
     FormPeer &peer() const { return static_cast<FormPeer &>(*peer_); }

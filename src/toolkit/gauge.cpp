@@ -15,7 +15,7 @@ int32_t TGauge::PercentDone() const
     return int32_t((int64_t(progress_) - min_) * 100 / span);
 }
 
-int TGauge::FillWidth() const
+int TGauge::fillWidth() const
 {
     // The fill edge counts the interior's width plus one, so the filled
     // part is one column narrower than the edge.

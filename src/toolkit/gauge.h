@@ -18,14 +18,14 @@ public:
     void setProgress(int32_t value);
     int32_t PercentDone() const;
     // Width of the filled part inside the frame, for the element's width.
-    int FillWidth() const;
+    int fillWidth() const;
 
     TColor ForeColor{166, 202, 240};
     TColor BackColor{255, 255, 255};
 
     // How many redraws have been asked for, so a caller can see that an
     // unchanged percentage draws nothing.
-    int RedrawCount() const { return redraws_; }
+    int redrawCountForTests() const { return redraws_; }
 
 private:
     void redraw();

@@ -14,8 +14,8 @@ public:
     const std::string &Caption() const { return caption_; }
     void setCaption(const std::string &caption);
     // The font's colour; until one is set, the system's window-text colour.
-    TColor FontColor() const { return fontColor_.value_or(TColor{0, 0, 0}); }
-    bool HasFontColor() const { return fontColor_.has_value(); }
+    TColor fontColor() const { return fontColor_.value_or(TColor{0, 0, 0}); }
+    bool hasFontColor() const { return fontColor_.has_value(); }
     void setFontColor(TColor color);
     const TFont &Font() const { return font_; }
     void setFont(const TFont &font);

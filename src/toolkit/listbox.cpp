@@ -66,22 +66,22 @@ void TListBox::Clear()
         notifyChange(TChange::Selection);
 }
 
-const std::string &TListBox::ItemText(int index) const
+const std::string &TListBox::itemText(int index) const
 {
     if (index < 0 || index >= Count())
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     return items_[size_t(index)];
 }
 
-void TListBox::Choose(int index)
+void TListBox::choose(int index)
 {
     if (index < 0 || index >= Count())
         return;
     setItemIndex(index);
-    Click();
+    click();
 }
 
-void TListBox::SelectedByUser(int index)
+void TListBox::selectedByUser(int index)
 {
     if (index < 0 || index >= Count())
         index = -1;
@@ -89,15 +89,15 @@ void TListBox::SelectedByUser(int index)
     itemIndex_ = index;
     if (changed)
         notifyChange(TChange::Selection);
-    Click();
+    click();
 }
 
-void TListBox::SearchTyped(const std::string &character, int64_t atMs)
+void TListBox::searchTyped(const std::string &character, int64_t atMs)
 {
     searchFor(atMs, [&](std::string &search) { search += character; });
 }
 
-void TListBox::SearchBackspace(int64_t atMs)
+void TListBox::searchBackspace(int64_t atMs)
 {
     searchFor(atMs, [](std::string &search) {
         // The last character's bytes: its continuation bytes, then its lead.
@@ -125,5 +125,5 @@ void TListBox::searchFor(int64_t atMs, const std::function<void(std::string &)> 
             return;
     }
     setItemIndex(found);
-    SelectedByUser(ItemIndex());
+    selectedByUser(ItemIndex());
 }

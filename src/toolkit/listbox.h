@@ -38,16 +38,16 @@ public:
     };
     // Empties the list; nothing is selected then.
     void Clear();
-    const std::string &ItemText(int index) const;
+    const std::string &itemText(int index) const;
     // Selects the entry and raises the click event, as the navigation keys
     // do; an index outside the list changes nothing.
-    void Choose(int index);
+    void choose(int index);
 
     bool Focused() const { return peer().focused(); }
     void SetFocus() { peer().setFocus(); }
 
     // From the peer: the user changed the selection (to -1: none).
-    void SelectedByUser(int index);
+    void selectedByUser(int index);
 
     // From the peer: a printable character typed (UTF-8), or Backspace,
     // at `atMs` on a clock of the peer's. The typed characters gather into
@@ -56,8 +56,8 @@ public:
     // begins with the text, letter case ignored (the first entry of all
     // when the text is empty), as the user's choice even when that entry
     // was chosen already; a text that begins no entry changes nothing.
-    void SearchTyped(const std::string &character, int64_t atMs);
-    void SearchBackspace(int64_t atMs);
+    void searchTyped(const std::string &character, int64_t atMs);
+    void searchBackspace(int64_t atMs);
     static constexpr int64_t SearchResetMs = 500;
 
 private:

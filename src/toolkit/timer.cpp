@@ -20,7 +20,7 @@ void TTimer::schedule(int milliseconds)
     peer_->scheduleTick(milliseconds);
 }
 
-void TTimer::Tick()
+void TTimer::tick()
 {
     if (!enabled_)
         return;
@@ -28,7 +28,7 @@ void TTimer::Tick()
     schedule(interval_);
     if (OnTimer)
         dispatchEvent([this] { OnTimer(this); });
-    if (enabled_ && scheduled_ && MayRest && MayRest()) {
+    if (enabled_ && scheduled_ && mayRest && mayRest()) {
         scheduled_ = false;
         peer_->cancel();
     }
@@ -53,9 +53,9 @@ void TTimer::setEnabled(bool enabled)
     }
 }
 
-void TTimer::Wake()
+void TTimer::wake()
 {
-    if (!Resting())
+    if (!resting())
         return;
     const auto interval = std::max<long long>(interval_, 1);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

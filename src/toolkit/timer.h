@@ -17,22 +17,22 @@ public:
 
     TNotifyEvent OnTimer;
     // Asked after every tick: true when the ticks to come would change
-    // nothing until Wake() is called.
-    std::function<bool()> MayRest;
+    // nothing until wake() is called.
+    std::function<bool()> mayRest;
 
     int Interval() const { return interval_; }
     void setInterval(int milliseconds);
     bool Enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    // Enabled, and waiting for Wake() rather than for its next tick.
-    bool Resting() const { return enabled_ && !scheduled_; }
+    // Enabled, and waiting for wake() rather than for its next tick.
+    bool resting() const { return enabled_ && !scheduled_; }
 
     // The next tick comes when it would have come had the timer never
     // rested.
-    void Wake();
+    void wake();
 
     // From the peer: the scheduled tick is due.
-    void Tick();
+    void tick();
 
 private:
     void schedule(int milliseconds);

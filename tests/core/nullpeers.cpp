@@ -84,7 +84,7 @@ public:
         if (!form_.Visible() || active_ == this)
             return;
         active_ = this;
-        TForm::FocusMovedTo(&form_);
+        TForm::focusMovedTo(&form_);
     }
     bool active() const override { return active_ == this; }
     TRect frameRect() const override { return form_.BoundsRect(); }

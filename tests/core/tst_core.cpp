@@ -132,11 +132,11 @@ void CoreTest::act(const QString &action)
     else if (action == QLatin1String("select entry"))
         Form1->ListBox1->setItemIndex(1);
     else if (action == QLatin1String("user selects"))
-        Form1->ListBox1->SelectedByUser(2);
+        Form1->ListBox1->selectedByUser(2);
     else if (action == QLatin1String("append entry"))
         Form1->ListBox1->Append("Ггг.mp3");
     else if (action == QLatin1String("box"))
-        TForm::BoxOpened();
+        TForm::boxOpened();
     else
         QFAIL(qPrintable(QStringLiteral("unknown action \"%1\"").arg(action)));
 }
@@ -174,11 +174,11 @@ void CoreTest::changeNotices()
     QCOMPARE(heard, 1);
     if (action == QLatin1String("box")) {
         // The last box to close tells it too.
-        TForm::BoxOpened();
-        TForm::BoxClosed();
-        TForm::BoxClosed();
+        TForm::boxOpened();
+        TForm::boxClosed();
+        TForm::boxClosed();
         QCOMPARE(std::count(log.heard.begin(), log.heard.end(), std::pair(std::string("Form1"), TChange::Blocked)), 2);
-        QVERIFY(!TForm::BoxOpen());
+        QVERIFY(!TForm::boxOpen());
     }
     Form1->removeObserver(&log);
 }
@@ -235,34 +235,34 @@ void CoreTest::remoteCommands()
     QFETCH(int, positionMs);
     for (const QString &step : steps.split(QStringLiteral(", "))) {
         if (step.startsWith(QLatin1String("at "))) {
-            QVERIFY(remote->Run(RemoteRequest{RemoteCommand::SetPosition, -1, step.mid(3).toLongLong() * 1000}));
+            QVERIFY(remote->run(RemoteRequest{RemoteCommand::SetPosition, -1, step.mid(3).toLongLong() * 1000}));
             continue;
         }
         const bool acts = step.endsWith(QLatin1Char('+'));
         const RemoteCommand command = commandNamed(step.chopped(1));
-        QVERIFY2(remote->Offered(command) == acts, qPrintable(step));
-        QVERIFY2(remote->Run(command) == acts, qPrintable(step));
+        QVERIFY2(remote->offered(command) == acts, qPrintable(step));
+        QVERIFY2(remote->run(command) == acts, qPrintable(step));
     }
     QCOMPARE(Form1->ListBox1->ItemIndex(), selected);
-    QCOMPARE(QString(statusName(remote->Status())), status);
-    QCOMPARE(remote->PositionMs(), positionMs);
+    QCOMPARE(QString(statusName(remote->status())), status);
+    QCOMPARE(remote->positionMs(), positionMs);
     QVERIFY(nullplatform::errorBoxes().empty());
 }
 
 // While a box is open nothing is offered and nothing runs.
 void CoreTest::remoteRefusedWhileBoxOpen()
 {
-    QVERIFY(remote->Run(RemoteCommand::Next));
-    TForm::BoxOpened();
+    QVERIFY(remote->run(RemoteCommand::Next));
+    TForm::boxOpened();
     for (RemoteCommand command : {RemoteCommand::Pause, RemoteCommand::PlayPause, RemoteCommand::Stop,
                                   RemoteCommand::Next, RemoteCommand::Previous, RemoteCommand::Seek}) {
-        QVERIFY(!remote->Offered(command));
-        QVERIFY(!remote->Run(command));
+        QVERIFY(!remote->offered(command));
+        QVERIFY(!remote->run(command));
     }
-    QVERIFY(!remote->RunTurn({{RemoteCommand::Next}, {RemoteCommand::Pause}}));
-    TForm::BoxClosed();
+    QVERIFY(!remote->runTurn({{RemoteCommand::Next}, {RemoteCommand::Pause}}));
+    TForm::boxClosed();
     QCOMPARE(Form1->ListBox1->ItemIndex(), 0);
-    QCOMPARE(remote->Status(), RemoteStatus::Playing);
+    QCOMPARE(remote->status(), RemoteStatus::Playing);
 }
 
 // A choice whose file fails opens one box; the commands that came after
@@ -272,22 +272,22 @@ void CoreTest::boxEndsTurn()
 {
     Form1->ListBox1->Append("Ґґґ" + nullplatform::unreadableSuffix);
     bool refusedInBox = false;
-    nullplatform::setWhileBoxOpen([&] { refusedInBox = !remote->Run(RemoteCommand::Previous); });
-    remote->RunTurn({{RemoteCommand::Open, 3}, {RemoteCommand::Stop}, {RemoteCommand::PlayPause}});
+    nullplatform::setWhileBoxOpen([&] { refusedInBox = !remote->run(RemoteCommand::Previous); });
+    remote->runTurn({{RemoteCommand::Open, 3}, {RemoteCommand::Stop}, {RemoteCommand::PlayPause}});
     QCOMPARE(nullplatform::errorBoxes().size(), size_t(1));
     QVERIFY(refusedInBox);
     QCOMPARE(Form1->ListBox1->ItemIndex(), 3);
     // After the box, the next choice plays.
-    QVERIFY(remote->Run(RemoteCommand::Previous));
-    QCOMPARE(remote->Status(), RemoteStatus::Playing);
+    QVERIFY(remote->run(RemoteCommand::Previous));
+    QCOMPARE(remote->status(), RemoteStatus::Playing);
 }
 
 void CoreTest::entryNamed()
 {
-    QCOMPARE(remote->EntryNamed("Ббб.mp3"), std::optional<int>(1));
-    QCOMPARE(remote->EntryNamed("ббб.mp3"), std::nullopt);
-    QCOMPARE(remote->EntryNamed("Ббб"), std::nullopt);
-    QVERIFY(remote->Run(RemoteRequest{RemoteCommand::Open, 2}));
+    QCOMPARE(remote->entryNamed("Ббб.mp3"), std::optional<int>(1));
+    QCOMPARE(remote->entryNamed("ббб.mp3"), std::nullopt);
+    QCOMPARE(remote->entryNamed("Ббб"), std::nullopt);
+    QVERIFY(remote->run(RemoteRequest{RemoteCommand::Open, 2}));
     QCOMPARE(Form1->Label1->Caption(), std::string("Ввв.mp3"));
 }
 
@@ -299,10 +299,10 @@ void CoreTest::remoteTellsWhatItOffers()
     remote->setChangeHandler([&] { ++told; });
     Form1->Label1->setCaption("Назва");
     QCOMPARE(told, 0);
-    QVERIFY(remote->Run(RemoteCommand::Next));
+    QVERIFY(remote->run(RemoteCommand::Next));
     QVERIFY(told > 0);
     for (const auto &change : std::vector<std::function<void()>>{
-             [] { TForm::BoxOpened(); }, [] { TForm::BoxClosed(); },
+             [] { TForm::boxOpened(); }, [] { TForm::boxClosed(); },
              [] { Form1->ListBox1->Append("Ддд.mp3"); }, [] { Form1->Image27->setVisible(false); }}) {
         const int before = told;
         change();
@@ -353,7 +353,7 @@ void CoreTest::trackOrder()
     Form1->FormActivate(Form1);
     std::vector<std::string> listed;
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        listed.push_back(Form1->ListBox1->ItemText(i));
+        listed.push_back(Form1->ListBox1->itemText(i));
     QCOMPARE(listed, expected);
 }
 
@@ -416,9 +416,9 @@ void CoreTest::searchByTyping()
         const QString typed = key.section(QLatin1Char('@'), 0, 0);
         const int64_t atMs = start + key.section(QLatin1Char('@'), 1).toLongLong();
         if (typed == QLatin1String("<"))
-            list.SearchBackspace(atMs);
+            list.searchBackspace(atMs);
         else
-            list.SearchTyped(typed.toStdString(), atMs);
+            list.searchTyped(typed.toStdString(), atMs);
     }
     QCOMPARE(list.ItemIndex(), chosen);
     QCOMPARE(told, clicks);
@@ -431,15 +431,15 @@ void CoreTest::playerBar()
     const std::array shown{TMPBtnType::btPlay, TMPBtnType::btPause, TMPBtnType::btStop};
     QVERIFY(TMediaPlayer::ShownButtons == shown);
     for (size_t index = 0; index < shown.size(); ++index)
-        QVERIFY(TMediaPlayer::ButtonFace(index, {76, 30}) == (TRect{int(index) * 25, 0, 25, 30}));
+        QVERIFY(TMediaPlayer::buttonFace(index, {76, 30}) == (TRect{int(index) * 25, 0, 25, 30}));
     TMediaPlayer &player = *Form1->MediaPlayer1;
     const auto walk = [&](TKey key, int steps) {
         std::vector<TMPBtnType> marked;
-        for (int i = 0; i < steps && player.KeyDown(key); ++i)
-            marked.push_back(player.FocusedButton());
+        for (int i = 0; i < steps && player.keyDown(key); ++i)
+            marked.push_back(player.focusedButton());
         return marked;
     };
-    QCOMPARE(player.FocusedButton(), TMPBtnType::btPlay);
+    QCOMPARE(player.focusedButton(), TMPBtnType::btPlay);
     QVERIFY(walk(TKey::Right, 4)
             == (std::vector{TMPBtnType::btPause, TMPBtnType::btStop, TMPBtnType::btEject, TMPBtnType::btEject}));
     QVERIFY(walk(TKey::Left, 4)
@@ -511,11 +511,11 @@ void CoreTest::clicks()
     element.OnClick = [&](TObject *) { ++clicked; };
     for (const QString &event : events.split(QLatin1Char(' '))) {
         if (event == QLatin1String("press"))
-            element.LeftPressed();
+            element.leftPressed();
         else if (event == QLatin1String("up") || event == QLatin1String("off") || event == QLatin1String("other"))
-            element.ButtonReleased(event == QLatin1String("up"));
+            element.buttonReleased(event == QLatin1String("up"));
         else if (event == QLatin1String("cancel"))
-            element.PressCancelled();
+            element.pressCancelled();
         else if (event == QLatin1String("hide"))
             element.setVisible(false);
     }
@@ -527,7 +527,7 @@ void CoreTest::clicks()
 void CoreTest::focusBackAfterInfoWindow()
 {
     application->CreateForm(Form2);
-    Form2->ShowInfo();
+    Form2->showInfo();
     QVERIFY(Form2->Active());
     QVERIFY(!Form1->Active());
     nullplatform::setFolderNames({"Ааа.mp3", "Ббб.mp3", "Ввв.mp3", "Ггг.mp3"});

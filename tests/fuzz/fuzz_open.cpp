@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     noteOutcome(2, uint32_t(player.Error()));
-    noteOutcome(3, magnitude(player.StepSize()) << 1 | (player.HasVideo() ? 1 : 0));
+    noteOutcome(3, magnitude(player.stepSizeForTests()) << 1 | (player.hasVideoForTests() ? 1 : 0));
 
     try {
         noteOutcome(4, magnitude(checkedLength(player)));

@@ -49,7 +49,7 @@ inline QListWidget *listWidgetOf(const TControl *list)
 template <class T>
 T *child(const TWinControl *parent, const QString &name)
 {
-    return dynamic_cast<T *>(parent->FindChild(name.toStdString()));
+    return dynamic_cast<T *>(parent->findChild(name.toStdString()));
 }
 
 // A copy of the picture as Qt's image.

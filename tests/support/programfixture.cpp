@@ -56,7 +56,7 @@ QStringList listed()
 {
     QStringList names;
     for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        names << asQString(Form1->ListBox1->ItemText(i));
+        names << asQString(Form1->ListBox1->itemText(i));
     return names;
 }
 

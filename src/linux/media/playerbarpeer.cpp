@@ -25,20 +25,20 @@ void PlayerBarWidget::keyPressEvent(QKeyEvent *event)
     default: break;
     }
     bool used = false;
-    dispatchEvent([&] { used = player_.KeyDown(key); });
+    dispatchEvent([&] { used = player_.keyDown(key); });
     event->setAccepted(used);
 }
 
 void PlayerBarWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    player_.FocusChanged(true);
+    player_.focusChanged(true);
 }
 
 void PlayerBarWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    player_.FocusChanged(false);
+    player_.focusChanged(false);
 }
 
 void PlayerBarWidget::paintEvent(QPaintEvent *)
@@ -49,11 +49,11 @@ void PlayerBarWidget::paintEvent(QPaintEvent *)
     for (size_t index = 0; index < TMediaPlayer::ShownButtons.size(); ++index) {
         QStyleOptionButton option;
         option.initFrom(this);
-        const TRect face = TMediaPlayer::ButtonFace(index, {width(), height()});
+        const TRect face = TMediaPlayer::buttonFace(index, {width(), height()});
         option.rect = QRect(face.left, face.top, face.width, face.height);
         option.text = glyphs[index];
         option.state &= ~QStyle::State_HasFocus;
-        if (hasFocus() && player_.FocusedButton() == TMediaPlayer::ShownButtons[index])
+        if (hasFocus() && player_.focusedButton() == TMediaPlayer::ShownButtons[index])
             option.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     }

@@ -46,7 +46,7 @@ MprisService::MprisService(TForm1 &window)
 
 TForm1 *MprisService::window() const
 {
-    return windowWidget_ && remote_->WindowStands() ? window_ : nullptr;
+    return windowWidget_ && remote_->windowStands() ? window_ : nullptr;
 }
 
 // A connection attempt still under way is waited for: the thread must not
@@ -59,7 +59,7 @@ MprisService::~MprisService()
     }
     stopServing();
     if (window() && outcomeObserver_)
-        window()->MediaPlayer1->ForgetObserver(outcomeObserver_);
+        window()->MediaPlayer1->forgetObserver(outcomeObserver_);
 }
 
 void MprisService::start()
@@ -115,7 +115,7 @@ void MprisService::onNameOwned(const QString &name)
         stopServing();
         return;
     }
-    outcomeObserver_ = window()->MediaPlayer1->ObserveOutcomes([this] { scheduleUpdate(); });
+    outcomeObserver_ = window()->MediaPlayer1->observeOutcomes([this] { scheduleUpdate(); });
     remote_->setChangeHandler([this] {
         scheduleUpdate();
         scheduleRun();
@@ -263,7 +263,7 @@ void MprisService::setVolume(double volume)
 
 QString MprisService::busyRefusal()
 {
-    return TRemoteControl::BoxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
+    return TRemoteControl::boxOpen() ? QStringLiteral(u"Відкрите вікно повідомлення: спершу закрийте його.") : QString();
 }
 
 void MprisService::command(MprisRequest request)
@@ -306,10 +306,10 @@ void MprisService::scheduleRun()
 void MprisService::runQueued()
 {
     runScheduled_ = false;
-    if (TRemoteControl::BoxOpen())
+    if (TRemoteControl::boxOpen())
         return;
     const std::vector<MprisRequest> requests = std::exchange(queued_, {});
-    if (window() && remote_->RunTurn(requests)) {
+    if (window() && remote_->runTurn(requests)) {
         moved_ = true;
         update();
     }

@@ -67,31 +67,31 @@ MprisStatus statusOf(RemoteStatus status)
 MprisPlayerState readMprisPlayerState(TForm1 &window, const TRemoteControl &remote, MprisCovers &covers)
 {
     MprisPlayerState state;
-    state.volume = window.MediaPlayer1->Volume();
-    state.canGoNext = remote.Offered(RemoteCommand::Next);
-    state.canGoPrevious = remote.Offered(RemoteCommand::Previous);
-    if (!remote.TrackChosen())
+    state.volume = window.MediaPlayer1->volume();
+    state.canGoNext = remote.offered(RemoteCommand::Next);
+    state.canGoPrevious = remote.offered(RemoteCommand::Previous);
+    if (!remote.trackChosen())
         return state;
     // Clients read CanPlay and CanPause as "the track can be played and
     // paused", whichever the slot offers at the moment (playerctl even
     // withholds the metadata of a player that cannot play); PlayPause
     // always has its glyph.
-    state.canPlay = remote.PlayPauseOffered();
+    state.canPlay = remote.playPauseOffered();
     state.canPause = state.canPlay;
-    const std::string fileName = remote.OpenFileName();
+    const std::string fileName = remote.openFileName();
     if (fileName.empty())
         return state;
-    state.status = statusOf(remote.Status());
+    state.status = statusOf(remote.status());
     state.url = fileUrl(qtText(fileName));
-    readTags(state, window.MediaPlayer1->Tags(), qtText(fileName), covers);
-    state.lengthUs = qlonglong(remote.LengthMs()) * 1000;
-    state.canSeek = !TRemoteControl::BoxOpen() && state.lengthUs > 0;
+    readTags(state, window.MediaPlayer1->tags(), qtText(fileName), covers);
+    state.lengthUs = qlonglong(remote.lengthMs()) * 1000;
+    state.canSeek = !TRemoteControl::boxOpen() && state.lengthUs > 0;
     return state;
 }
 
 qlonglong readMprisPositionUs(const TRemoteControl &remote)
 {
-    return qlonglong(remote.PositionMs()) * 1000;
+    return qlonglong(remote.positionMs()) * 1000;
 }
 
 void setMprisVolume(TForm1 &window, double volume)
@@ -110,7 +110,7 @@ MprisEntry mprisEntryOf(const TRemoteControl &remote, const QString &uri)
     const QString folder = canonicalFolder(qtText(trackFolder()));
     if (folder.isEmpty() || canonicalFolder(slash > 0 ? file.left(slash) : QStringLiteral("/")) != folder)
         return {-1, QStringLiteral(u"«%1» не лежить у теці треків.").arg(file)};
-    if (const std::optional<int> entry = remote.EntryNamed(stdText(name)))
+    if (const std::optional<int> entry = remote.entryNamed(stdText(name)))
         return {*entry, {}};
     return {-1, QStringLiteral(u"«%1» немає у списку треків.").arg(name)};
 }

@@ -25,7 +25,7 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && image().OnClick && widget()->isVisible())
-            image().Click();
+            image().click();
     }
 
 private:

@@ -23,9 +23,9 @@ void ImageWidget::paintEvent(QPaintEvent *)
 void LabelWidget::lookChanged()
 {
     setFont(qtFont(label_.Font()));
-    if (label_.HasFontColor()) {
+    if (label_.hasFontColor()) {
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, qtColor(label_.FontColor()));
+        colours.setColor(QPalette::WindowText, qtColor(label_.fontColor()));
         setPalette(colours);
     }
     update();
@@ -74,7 +74,7 @@ void GaugeWidget::paintEvent(QPaintEvent *)
     const int h = height();
     painter.fillRect(0, 0, w, h, Qt::black);
     painter.fillRect(1, 1, w - 2, h - 2, qtColor(gauge_.BackColor));
-    const int fill = gauge_.FillWidth();
+    const int fill = gauge_.fillWidth();
     if (fill > 0)
         painter.fillRect(1, 1, fill, h - 2, qtColor(gauge_.ForeColor));
 }

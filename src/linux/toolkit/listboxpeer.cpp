@@ -32,7 +32,7 @@ ListWidget::ListWidget(TListBox &list, QWidget *parent) : ChildWindowPeer(list, 
 
 void ListWidget::itemAppended()
 {
-    addItem(qtText(list_.ItemText(list_.Count() - 1)));
+    addItem(qtText(list_.itemText(list_.Count() - 1)));
 }
 
 void ListWidget::itemIndexChanged()
@@ -50,7 +50,7 @@ void ListWidget::itemIndexChanged()
 void ListWidget::choose(int index)
 {
     list_.setItemIndex(index);
-    list_.SelectedByUser(list_.ItemIndex());
+    list_.selectedByUser(list_.ItemIndex());
 }
 
 void ListWidget::keyPressEvent(QKeyEvent *event)
@@ -67,7 +67,7 @@ void ListWidget::keyPressEvent(QKeyEvent *event)
         if (currentRow() >= 0 && list_.ItemIndex() != currentRow())
             list_.setItemIndex(currentRow());
         if (list_.ItemIndex() != before)
-            list_.SelectedByUser(list_.ItemIndex());
+            list_.selectedByUser(list_.ItemIndex());
         return;
     }
     case Qt::Key_Left:
@@ -103,9 +103,9 @@ bool ListWidget::searchByTyping(QKeyEvent *event)
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();
     if (backspace)
-        list_.SearchBackspace(atMs);
+        list_.searchBackspace(atMs);
     else
-        list_.SearchTyped(stdText(typed), atMs);
+        list_.searchTyped(stdText(typed), atMs);
     return true;
 }
 

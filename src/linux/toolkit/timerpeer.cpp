@@ -12,7 +12,7 @@ public:
     explicit TimerObject(TTimer &timer) : timer_(timer)
     {
         qtTimer_.setSingleShot(true);
-        QObject::connect(&qtTimer_, &QTimer::timeout, [this] { timer_.Tick(); });
+        QObject::connect(&qtTimer_, &QTimer::timeout, [this] { timer_.tick(); });
     }
     void scheduleTick(int milliseconds) override { qtTimer_.start(std::max(milliseconds, 0)); }
     void cancel() override { qtTimer_.stop(); }

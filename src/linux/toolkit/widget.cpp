@@ -62,7 +62,7 @@ void prepareQt()
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *shown = qobject_cast<FormWidget *>(widget); shown && shown->windowHandle() == window)
                 form = &shown->form();
-        TForm::FocusMovedTo(form);
+        TForm::focusMovedTo(form);
     });
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("DejaVu Serif"));
@@ -71,10 +71,10 @@ void prepareQt()
 
 QWidget *qtWidget(const TControl *element)
 {
-    return element ? dynamic_cast<QWidget *>(element->Peer()) : nullptr;
+    return element ? dynamic_cast<QWidget *>(element->controlPeer()) : nullptr;
 }
 
-TControl *elementOf(const QObject *widget)
+TControl *elementOfForTests(const QObject *widget)
 {
     if (auto *e = qobject_cast<const ElementWidget *>(widget))
         return &e->element();
@@ -120,7 +120,7 @@ void placeWidget(QWidget &widget, const TControl &element)
 void nameWidget(QWidget &widget, const TControl &element)
 {
     widget.setObjectName(QString::fromStdString(element.Name));
-    widget.setAccessibleName(qtText(element.AccessibleName()));
+    widget.setAccessibleName(qtText(element.accessibleName()));
 }
 
 ElementWidget::ElementWidget(TControl &element, QWidget *parent) : QWidget(parent), element_(element)
@@ -147,14 +147,14 @@ void ElementWidget::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
     const QPoint at = event->position().toPoint();
-    element_.MouseMove(shiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
+    element_.mouseMove(shiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
 }
 
 void ElementWidget::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
-        element_.LeftPressed();
+        element_.leftPressed();
 }
 
 // The second press of a double click is no click of its own.
@@ -166,5 +166,5 @@ void ElementWidget::mouseDoubleClickEvent(QMouseEvent *event)
 void ElementWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    element_.ButtonReleased(event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()));
+    element_.buttonReleased(event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()));
 }

@@ -15,7 +15,7 @@
 // The widget that shows an element, and the element a widget shows; null
 // when there is none.
 QWidget *qtWidget(const TControl *element);
-TControl *elementOf(const QObject *widget);
+TControl *elementOfForTests(const QObject *widget);
 // The widget of the element's parent.
 QWidget *qtParentWidget(const TControl &element);
 

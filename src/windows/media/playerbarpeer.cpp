@@ -78,7 +78,7 @@ protected:
             const TKey key = keyOf(wParam);
             bool used = false;
             if (key != TKey::Other)
-                dispatchEvent([&] { used = player_.KeyDown(key); });
+                dispatchEvent([&] { used = player_.keyDown(key); });
             if (used)
                 return 0;
             break;
@@ -86,7 +86,7 @@ protected:
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
             const bool focused = message == WM_SETFOCUS;
-            dispatchEvent([&] { player_.FocusChanged(focused); });
+            dispatchEvent([&] { player_.focusChanged(focused); });
             return 0;
         }
         case WM_LBUTTONDOWN:
@@ -113,11 +113,11 @@ private:
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
         const auto &shownButtons = TMediaPlayer::ShownButtons;
         for (size_t index = 0; index < shownButtons.size(); ++index) {
-            const TRect bounds = TMediaPlayer::ButtonFace(index, {client.right, client.bottom});
+            const TRect bounds = TMediaPlayer::buttonFace(index, {client.right, client.bottom});
             RECT face{bounds.left, bounds.top, bounds.right(), bounds.bottom()};
             DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
             drawGlyph(dc, shownButtons[index], face);
-            if (player_.Focused() && player_.FocusedButton() == shownButtons[index]) {
+            if (player_.Focused() && player_.focusedButton() == shownButtons[index]) {
                 InflateRect(&face, -3, -3);
                 DrawFocusRect(dc, &face);
             }

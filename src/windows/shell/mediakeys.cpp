@@ -57,7 +57,7 @@ MediaKeys::~MediaKeys()
 bool MediaKeys::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
 {
     if (message == WM_HOTKEY && wParam >= 1 && wParam <= hotKeys.size()) {
-        remote_.Run(hotKeys[wParam - 1].command);
+        remote_.run(hotKeys[wParam - 1].command);
         result = 0;
         return true;
     }
@@ -66,7 +66,7 @@ bool MediaKeys::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &resu
     const std::optional<RemoteCommand> command = commandOfAppCommand(GET_APPCOMMAND_LPARAM(lParam));
     if (!command)
         return false;
-    remote_.Run(*command);
+    remote_.run(*command);
     result = TRUE;
     return true;
 }

@@ -86,12 +86,12 @@ TaskbarButton::TaskbarButton(HWND window, TForm1 &form, TRemoteControl &remote)
     ChangeWindowMessageFilterEx(window_, createdMessage_, MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(window_, WM_COMMAND, MSGFLT_ALLOW, nullptr);
     form_.addObserver(this);
-    outcomeObserver_ = form_.MediaPlayer1->ObserveOutcomes([this] { changed(); });
+    outcomeObserver_ = form_.MediaPlayer1->observeOutcomes([this] { changed(); });
 }
 
 TaskbarButton::~TaskbarButton()
 {
-    form_.MediaPlayer1->ForgetObserver(outcomeObserver_);
+    form_.MediaPlayer1->forgetObserver(outcomeObserver_);
     form_.removeObserver(this);
     if (taskbar_)
         taskbar_->Release();
@@ -175,35 +175,35 @@ void TaskbarButton::update()
 {
     if (!taskbar_ || !form_.Visible())
         return;
-    const bool pause = remote_.Offered(RemoteCommand::Pause);
+    const bool pause = remote_.offered(RemoteCommand::Pause);
     THUMBBUTTON buttons[] = {
-        thumbButton(thumbPrevious, glyphPrevious, form_.Image18->Hint(), remote_.Offered(RemoteCommand::Previous)),
+        thumbButton(thumbPrevious, glyphPrevious, form_.Image18->Hint(), remote_.offered(RemoteCommand::Previous)),
         thumbButton(thumbPlayPause, pause ? glyphPause : glyphPlay, (pause ? form_.Image28 : form_.Image20)->Hint(),
-                    remote_.Offered(RemoteCommand::PlayPause)),
-        thumbButton(thumbNext, glyphNext, form_.Image24->Hint(), remote_.Offered(RemoteCommand::Next)),
+                    remote_.offered(RemoteCommand::PlayPause)),
+        thumbButton(thumbNext, glyphNext, form_.Image24->Hint(), remote_.offered(RemoteCommand::Next)),
     };
     taskbar_->ThumbBarUpdateButtons(window_, UINT(std::size(buttons)), buttons);
-    const RemoteStatus status = remote_.Status();
-    const int32_t length = remote_.LengthMs();
+    const RemoteStatus status = remote_.status();
+    const int32_t length = remote_.lengthMs();
     if (status == RemoteStatus::Stopped || length <= 0) {
         taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
         return;
     }
     taskbar_->SetProgressState(window_, status == RemoteStatus::Paused ? TBPF_PAUSED : TBPF_NORMAL);
-    taskbar_->SetProgressValue(window_, ULONGLONG(std::max(remote_.PositionMs(), 0)), ULONGLONG(length));
+    taskbar_->SetProgressValue(window_, ULONGLONG(std::max(remote_.positionMs(), 0)), ULONGLONG(length));
 }
 
 void TaskbarButton::clicked(UINT id)
 {
     switch (id) {
     case thumbPrevious:
-        remote_.Run(RemoteCommand::Previous);
+        remote_.run(RemoteCommand::Previous);
         break;
     case thumbPlayPause:
-        remote_.Run(RemoteCommand::PlayPause);
+        remote_.run(RemoteCommand::PlayPause);
         break;
     case thumbNext:
-        remote_.Run(RemoteCommand::Next);
+        remote_.run(RemoteCommand::Next);
         break;
     default:
         break;

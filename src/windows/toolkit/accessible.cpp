@@ -530,11 +530,11 @@ void AccessibleServer::runDefaultAction(long id)
     if (!d.action || (d.state & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE)))
         return;
     if (auto *list = dynamic_cast<TListBox *>(&element_)) {
-        dispatchEvent([&] { list->Choose(int(id) - 1); });
+        dispatchEvent([&] { list->choose(int(id) - 1); });
         return;
     }
     if (TControl *clicked = clickedMember(object_->items()[size_t(id) - 1]))
-        clicked->Click();
+        clicked->click();
 }
 
 void AccessibleServer::notify(DWORD event, long id) const

@@ -20,13 +20,13 @@ const char chooseAction[] = "Вибрати";
 
 bool isWindowless(const TControl &element)
 {
-    return dynamic_cast<WindowlessPeer *>(element.Peer()) != nullptr;
+    return dynamic_cast<WindowlessPeer *>(element.controlPeer()) != nullptr;
 }
 
 std::string nameOf(const TControl &element)
 {
-    if (!element.AccessibleName().empty())
-        return element.AccessibleName();
+    if (!element.accessibleName().empty())
+        return element.accessibleName();
     if (auto *label = dynamic_cast<const TLabel *>(&element))
         return label->Caption();
     return {};
@@ -56,7 +56,7 @@ bool sameGlyph(const AccessibleItem &item, const TControl &element)
 {
     return !item.ownObject && dynamic_cast<const TImage *>(&element)
            && dynamic_cast<const TImage *>(item.members.front())
-           && item.members.front()->AccessibleName() == element.AccessibleName();
+           && item.members.front()->accessibleName() == element.accessibleName();
 }
 
 } // namespace
@@ -91,7 +91,7 @@ std::vector<AccessibleItem> accessibleItems(const TWinControl &container,
 AccessibleDescription describeElement(const TControl &element, HWND window)
 {
     AccessibleDescription d;
-    d.name = element.AccessibleName();
+    d.name = element.accessibleName();
     d.place = screenClientOf(window);
     if (!element.Showing() || !IsWindowVisible(window))
         d.state |= STATE_SYSTEM_INVISIBLE;
@@ -139,7 +139,7 @@ AccessibleDescription describeItem(const AccessibleItem &item, HWND window)
     } else if (auto *label = dynamic_cast<const TLabel *>(first)) {
         d.role = ROLE_SYSTEM_STATICTEXT;
         // A label named apart from its caption tells the caption as its value.
-        d.hasValue = !first->AccessibleName().empty();
+        d.hasValue = !first->accessibleName().empty();
         d.value = d.hasValue ? label->Caption() : std::string();
         d.state |= STATE_SYSTEM_READONLY;
     } else {
@@ -150,7 +150,7 @@ AccessibleDescription describeItem(const AccessibleItem &item, HWND window)
     // open no button of the program can be pressed.
     if (!showing)
         d.state |= STATE_SYSTEM_INVISIBLE | (clicked ? STATE_SYSTEM_UNAVAILABLE : 0);
-    else if (clicked && TForm::BoxOpen())
+    else if (clicked && TForm::boxOpen())
         d.state |= STATE_SYSTEM_UNAVAILABLE;
     d.place = screenPlaceOf(clicked ? *clicked : *first, window);
     if (showing && IsRectEmpty(&d.place))
@@ -162,7 +162,7 @@ AccessibleDescription describeEntry(const TListBox &list, int index, HWND window
 {
     AccessibleDescription d;
     d.role = ROLE_SYSTEM_LISTITEM;
-    d.name = list.ItemText(index);
+    d.name = list.itemText(index);
     d.action = chooseAction;
     d.state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
     if (index == list.ItemIndex())

@@ -23,5 +23,5 @@ void raiseAboveSiblings(HWND window)
 // Assistive technology reads a window's text as its name.
 void nameChildWindow(HWND window, const TControl &element)
 {
-    SetWindowTextW(window, widen(element.AccessibleName()).c_str());
+    SetWindowTextW(window, widen(element.accessibleName()).c_str());
 }

@@ -142,7 +142,7 @@ public:
             if (Surface *surface = surfaceOf(label_))
                 fill(dc, box, surface->background());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, label_.HasFontColor() ? colourOf(label_.FontColor()) : GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, label_.hasFontColor() ? colourOf(label_.fontColor()) : GetSysColor(COLOR_WINDOWTEXT));
         SelectObject(dc, fontHandle(fontOf(label_, label_.Font()), scale.dpi));
         const std::wstring text = widen(label_.Caption());
         UINT flags = DT_NOPREFIX | horizontalFlag();
@@ -227,7 +227,7 @@ public:
         if (IsRectEmpty(&interior))
             return;
         fill(dc, interior, colourOf(gauge_.BackColor));
-        const int filled = std::min(scale.toDevice(gauge_.FillWidth()), int(interior.right - interior.left));
+        const int filled = std::min(scale.toDevice(gauge_.fillWidth()), int(interior.right - interior.left));
         if (filled > 0)
             fill(dc, {interior.left, interior.top, interior.left + filled, interior.bottom},
                  colourOf(gauge_.ForeColor));

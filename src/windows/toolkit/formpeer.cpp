@@ -39,7 +39,7 @@ MainWindowHandler &mainWindowHandler()
 void tabStopsOf(const TWinControl &container, std::vector<TControl *> &stops)
 {
     for (TControl *child : container.Controls()) {
-        if (child->TabStop && dynamic_cast<FocusWindow *>(child->Peer()))
+        if (child->TabStop && dynamic_cast<FocusWindow *>(child->controlPeer()))
             stops.push_back(child);
         if (auto *inner = dynamic_cast<TWinControl *>(child))
             tabStopsOf(*inner, stops);
@@ -230,7 +230,7 @@ private:
     static void replace(const TWinControl &container)
     {
         for (TControl *child : container.Controls()) {
-            if (ControlPeer *peer = child->Peer()) {
+            if (ControlPeer *peer = child->controlPeer()) {
                 peer->boundsChanged();
                 peer->lookChanged();
             }
@@ -278,7 +278,7 @@ private:
             // forms, that form tells it; to another program, nobody does.
             const auto next = reinterpret_cast<HWND>(lParam);
             if (isProgramWindow(next) && !isFormWindow(next))
-                dispatchEvent([] { TForm::FocusMovedTo(nullptr); });
+                dispatchEvent([] { TForm::focusMovedTo(nullptr); });
             return;
         }
         // A form without focus stops holds the focus itself, so that no
@@ -287,7 +287,7 @@ private:
             const HWND stop = focusToRestore();
             SetFocus(stop ? stop : hwnd());
         }
-        dispatchEvent([this] { TForm::FocusMovedTo(&form_); });
+        dispatchEvent([this] { TForm::focusMovedTo(&form_); });
     }
 
     // The element that had the focus when the form was last left, or the
@@ -308,7 +308,7 @@ private:
             tabStopsOf(form_, stops);
         std::vector<HWND> windows;
         for (TControl *stop : stops) {
-            auto *focusable = dynamic_cast<FocusWindow *>(stop->Peer());
+            auto *focusable = dynamic_cast<FocusWindow *>(stop->controlPeer());
             const HWND window = focusable ? focusable->focusWindow() : nullptr;
             if (window && IsWindowVisible(window) && IsWindowEnabled(window))
                 windows.push_back(window);
@@ -343,7 +343,7 @@ bool isFormWindow(HWND window)
 
 HWND formWindow(const TForm *form)
 {
-    auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->Peer()) : nullptr;
+    auto *holder = form ? dynamic_cast<SurfaceHolder *>(form->controlPeer()) : nullptr;
     return holder ? holder->window() : nullptr;
 }
 

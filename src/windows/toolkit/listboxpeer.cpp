@@ -45,7 +45,7 @@ public:
 
     void itemAppended() override
     {
-        const std::wstring text = widen(list_.ItemText(list_.Count() - 1));
+        const std::wstring text = widen(list_.itemText(list_.Count() - 1));
         const LRESULT added = SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (added == LB_ERR || added == LB_ERRSPACE)
             throw EOutOfResources("Unable to insert a line");
@@ -81,7 +81,7 @@ public:
         if (code != LBN_SELCHANGE)
             return;
         const int index = int(SendMessageW(window_, LB_GETCURSEL, 0, 0));
-        dispatchEvent([&] { list_.SelectedByUser(index); });
+        dispatchEvent([&] { list_.selectedByUser(index); });
     }
 
 private:
@@ -102,7 +102,7 @@ private:
         const auto atMs = int64_t(DWORD(GetMessageTime()));
         if (character == VK_BACK) {
             highSurrogate_ = 0;
-            dispatchEvent([&] { list_.SearchBackspace(atMs); });
+            dispatchEvent([&] { list_.searchBackspace(atMs); });
             return;
         }
         if (IS_HIGH_SURROGATE(character)) {
@@ -114,7 +114,7 @@ private:
             text += highSurrogate_;
         text += character;
         highSurrogate_ = 0;
-        dispatchEvent([&] { list_.SearchTyped(narrow(text), atMs); });
+        dispatchEvent([&] { list_.searchTyped(narrow(text), atMs); });
     }
 
     static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

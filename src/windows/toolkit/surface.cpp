@@ -12,7 +12,7 @@
 namespace {
 bool isWindowless(const TControl &element)
 {
-    return dynamic_cast<WindowlessPeer *>(element.Peer()) != nullptr;
+    return dynamic_cast<WindowlessPeer *>(element.controlPeer()) != nullptr;
 }
 
 
@@ -21,7 +21,7 @@ const wchar_t commandTargetProperty[] = L"LumetraCommandTarget";
 
 Surface *surfaceOf(const TControl &element)
 {
-    auto *holder = element.Parent() ? dynamic_cast<SurfaceHolder *>(element.Parent()->Peer()) : nullptr;
+    auto *holder = element.Parent() ? dynamic_cast<SurfaceHolder *>(element.Parent()->controlPeer()) : nullptr;
     return holder ? &holder->surface() : nullptr;
 }
 
@@ -45,7 +45,7 @@ TShiftState shiftStateOf(WPARAM wParam)
 
 HWND parentWindowOf(const TControl &element)
 {
-    auto *holder = element.Parent() ? dynamic_cast<SurfaceHolder *>(element.Parent()->Peer()) : nullptr;
+    auto *holder = element.Parent() ? dynamic_cast<SurfaceHolder *>(element.Parent()->controlPeer()) : nullptr;
     return holder ? holder->window() : nullptr;
 }
 
@@ -175,7 +175,7 @@ bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result
     case WM_MBUTTONUP:
         // Another button's release ends a press of the left one too.
         if (pressed_)
-            dispatchEvent([&] { std::exchange(pressed_, nullptr)->ButtonReleased(false); });
+            dispatchEvent([&] { std::exchange(pressed_, nullptr)->buttonReleased(false); });
         relayToTip(message, wParam, lParam);
         return false;
     case WM_RBUTTONDOWN:
@@ -184,7 +184,7 @@ bool Surface::handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result
         return false;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != window_ && pressed_) {
-            pressed_->PressCancelled();
+            pressed_->pressCancelled();
             pressed_ = nullptr;
         }
         return true;
@@ -227,7 +227,7 @@ void Surface::paint()
         FillRect(memory, &dirty, GetSysColorBrush(backgroundColorIndex_));
         const Scale scale = this->scale();
         for (TControl *child : owner_.Controls()) {
-            auto *drawn = child->Visible() ? dynamic_cast<WindowlessPeer *>(child->Peer()) : nullptr;
+            auto *drawn = child->Visible() ? dynamic_cast<WindowlessPeer *>(child->controlPeer()) : nullptr;
             if (!drawn)
                 continue;
             const int saved = SaveDC(memory);
@@ -266,7 +266,7 @@ void Surface::pointerMoved(UINT message, WPARAM wParam, LPARAM lParam)
     const TRect &place = under ? under->BoundsRect() : TRect{};
     const TShiftState shift = shiftStateOf(wParam);
     const TPoint at = scale().toPixels(point);
-    dispatchEvent([&] { target.MouseMove(shift, at.x - place.left, at.y - place.top); });
+    dispatchEvent([&] { target.mouseMove(shift, at.x - place.left, at.y - place.top); });
 }
 
 void Surface::pressed(LPARAM lParam)
@@ -274,7 +274,7 @@ void Surface::pressed(LPARAM lParam)
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     TControl *under = elementAt(point);
     pressed_ = under ? under : &owner_;
-    pressed_->LeftPressed();
+    pressed_->leftPressed();
     SetCapture(window_);
 }
 
@@ -291,7 +291,7 @@ void Surface::released(LPARAM lParam)
     GetClientRect(window_, &client);
     const RECT place = target == &owner_ ? client : scale().toDevice(target->BoundsRect());
     const bool inside = PtInRect(&place, point) != FALSE;
-    dispatchEvent([&] { target->ButtonReleased(inside); });
+    dispatchEvent([&] { target->buttonReleased(inside); });
 }
 
 bool Surface::setCursor(WPARAM wParam, LPARAM lParam)

@@ -63,7 +63,7 @@ public:
         if (!scheduled_ || GetTickCount64() + earliness < due_)
             return;
         cancel();
-        dispatchEvent([this] { timer_.Tick(); });
+        dispatchEvent([this] { timer_.tick(); });
     }
 
 private:
