@@ -89,6 +89,6 @@ bool TMediaPlayer::keyDown(TKey key)
 
 void TMediaPlayer::focusChanged(bool focused)
 {
-    focused_in_ = focused;
+    focusedIn_ = focused;
     peer_->lookChanged();
 }

@@ -220,12 +220,12 @@ void TMediaPlayer::Rewind()
     device_->seekTo(0);
 }
 
-void TMediaPlayer::seek(int32_t position_ms)
+void TMediaPlayer::seek(int32_t positionMs)
 {
     checkOpen();
     const bool playing = Mode() == TMPModes::mpPlaying;
     still_.reset();
-    device_->seekTo(position_ms);
+    device_->seekTo(positionMs);
     if (playing && device_->lastError().code == MediaErrorCode::None)
         device_->play();
     storeDeviceError();

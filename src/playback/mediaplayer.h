@@ -52,7 +52,7 @@ public:
     void Rewind();
     // Moves the open file to the position (clamped to the file): a file
     // that played plays on from there, a halted one stands there.
-    void seek(int32_t position_ms);
+    void seek(int32_t positionMs);
     // Milliseconds. Position and Mode never raise.
     int32_t Position();
     int32_t Length();
@@ -98,7 +98,7 @@ public:
     // From the peer: a key pressed while the bar has the focus; false when
     // the bar does not use that key.
     bool keyDown(TKey key);
-    bool Focused() const { return focused_in_; }
+    bool Focused() const { return focusedIn_; }
     // From the peer: the bar took or lost the keyboard focus.
     void focusChanged(bool focused);
 
@@ -140,7 +140,7 @@ private:
     int error_ = 0;
     std::string errorMessage_;
     TMPBtnType focused_ = TMPBtnType::btPlay;
-    bool focused_in_ = false;
+    bool focusedIn_ = false;
     std::vector<std::pair<int, std::function<void()>>> observers_;
     int nextObserver_ = 1;
 };

@@ -230,28 +230,28 @@ bool PipelineDevice::waitForState()
     return true;
 }
 
-void PipelineDevice::seekTo(int32_t position_ms)
+void PipelineDevice::seekTo(int32_t positionMs)
 {
     beginCommand();
-    moveTo(position_ms);
+    moveTo(positionMs);
 }
 
-void PipelineDevice::stepBy(int32_t delta_ms)
+void PipelineDevice::stepBy(int32_t deltaMs)
 {
     beginCommand();
-    moveTo(clampToFile(int64_t(currentPositionMs()) + delta_ms));
+    moveTo(clampToFile(int64_t(currentPositionMs()) + deltaMs));
 }
 
-int32_t PipelineDevice::clampToFile(int64_t position_ms) const
+int32_t PipelineDevice::clampToFile(int64_t positionMs) const
 {
-    return ::clampToFile(position_ms, durationMs_);
+    return ::clampToFile(positionMs, durationMs_);
 }
 
 // Halts, then stands at the position. A failed device has no pipeline:
 // its next play starts there.
-void PipelineDevice::moveTo(int32_t position_ms)
+void PipelineDevice::moveTo(int32_t positionMs)
 {
-    const int32_t target = clampToFile(position_ms);
+    const int32_t target = clampToFile(positionMs);
     state_ = MediaState::Stopped;
     endOfStream_ = false;
     lastPositionMs_ = target;
@@ -270,11 +270,11 @@ void PipelineDevice::moveTo(int32_t position_ms)
         waitForState();
 }
 
-bool PipelineDevice::flushingSeek(int32_t position_ms)
+bool PipelineDevice::flushingSeek(int32_t positionMs)
 {
-    if (pipeline_->seekTo(position_ms))
+    if (pipeline_->seekTo(positionMs))
         return true;
-    fail(MediaErrorCode::SeekFailed, QStringLiteral("Не вдалося перейти до позиції %1 мс.").arg(position_ms));
+    fail(MediaErrorCode::SeekFailed, QStringLiteral("Не вдалося перейти до позиції %1 мс.").arg(positionMs));
     return false;
 }
 

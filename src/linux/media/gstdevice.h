@@ -54,8 +54,8 @@ public:
     void stop() override;
     void pause() override;
     // Halts, then moves to the position (clamped to the file) and waits there.
-    void seekTo(int32_t position_ms) override;
-    void stepBy(int32_t delta_ms) override;
+    void seekTo(int32_t positionMs) override;
+    void stepBy(int32_t deltaMs) override;
 
     int32_t positionMs() override;
     int32_t durationMs() override;
@@ -90,9 +90,9 @@ private:
     bool renewAudioOutput();
     void halt();
     bool waitForState();
-    void moveTo(int32_t position_ms);
-    bool flushingSeek(int32_t position_ms);
-    int32_t clampToFile(int64_t position_ms) const;
+    void moveTo(int32_t positionMs);
+    bool flushingSeek(int32_t positionMs);
+    int32_t clampToFile(int64_t positionMs) const;
     int32_t currentPositionMs();
     void queryDuration();
     void failFromBus();

@@ -260,10 +260,10 @@ bool Pipeline::isHalted() const
     return current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
 }
 
-bool Pipeline::seekTo(int32_t position_ms) const
+bool Pipeline::seekTo(int32_t positionMs) const
 {
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    return gst_element_seek_simple(playbin_.get(), GST_FORMAT_TIME, flags, gint64(position_ms) * GST_MSECOND);
+    return gst_element_seek_simple(playbin_.get(), GST_FORMAT_TIME, flags, gint64(positionMs) * GST_MSECOND);
 }
 
 bool Pipeline::reopenAudioSink() const

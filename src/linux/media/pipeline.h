@@ -47,7 +47,7 @@ public:
     // PAUSED, with no change under way.
     bool isHalted() const;
     // A flushing, accurate seek: the pipeline prerolls afresh there.
-    bool seekTo(int32_t position_ms) const;
+    bool seekTo(int32_t positionMs) const;
     // Takes the audio sink alone down to READY and back to the pipeline's
     // state, which closes its stream on the sound server.
     bool reopenAudioSink() const;

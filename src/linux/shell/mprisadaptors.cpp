@@ -137,24 +137,24 @@ QDBusAbstractAdaptor *MprisPropertiesAdaptor::adaptorFor(const QString &interfac
     return nullptr;
 }
 
-QDBusVariant MprisPropertiesAdaptor::Get(const QString &interface_name, const QString &property_name,
+QDBusVariant MprisPropertiesAdaptor::Get(const QString &interfaceName, const QString &propertyName,
                                          const QDBusMessage &message)
 {
-    QDBusAbstractAdaptor *adaptor = adaptorFor(interface_name, message);
+    QDBusAbstractAdaptor *adaptor = adaptorFor(interfaceName, message);
     if (!adaptor)
         return {};
-    const int index = adaptor->metaObject()->indexOfProperty(property_name.toUtf8().constData());
+    const int index = adaptor->metaObject()->indexOfProperty(propertyName.toUtf8().constData());
     if (index < QObject::staticMetaObject.propertyCount()) {
-        refuse(message, QDBusError::UnknownProperty, QStringLiteral("No such property: %1").arg(property_name));
+        refuse(message, QDBusError::UnknownProperty, QStringLiteral("No such property: %1").arg(propertyName));
         return {};
     }
     return QDBusVariant(adaptor->metaObject()->property(index).read(adaptor));
 }
 
-QVariantMap MprisPropertiesAdaptor::GetAll(const QString &interface_name, const QDBusMessage &message)
+QVariantMap MprisPropertiesAdaptor::GetAll(const QString &interfaceName, const QDBusMessage &message)
 {
     QVariantMap all;
-    QDBusAbstractAdaptor *adaptor = adaptorFor(interface_name, message);
+    QDBusAbstractAdaptor *adaptor = adaptorFor(interfaceName, message);
     if (!adaptor)
         return all;
     const QMetaObject *meta = adaptor->metaObject();
@@ -163,27 +163,27 @@ QVariantMap MprisPropertiesAdaptor::GetAll(const QString &interface_name, const 
     return all;
 }
 
-void MprisPropertiesAdaptor::Set(const QString &interface_name, const QString &property_name,
+void MprisPropertiesAdaptor::Set(const QString &interfaceName, const QString &propertyName,
                                  const QDBusVariant &value, const QDBusMessage &message)
 {
-    QDBusAbstractAdaptor *adaptor = adaptorFor(interface_name, message);
+    QDBusAbstractAdaptor *adaptor = adaptorFor(interfaceName, message);
     if (!adaptor)
         return;
-    const int index = adaptor->metaObject()->indexOfProperty(property_name.toUtf8().constData());
+    const int index = adaptor->metaObject()->indexOfProperty(propertyName.toUtf8().constData());
     if (index < QObject::staticMetaObject.propertyCount()) {
-        refuse(message, QDBusError::UnknownProperty, QStringLiteral("No such property: %1").arg(property_name));
+        refuse(message, QDBusError::UnknownProperty, QStringLiteral("No such property: %1").arg(propertyName));
         return;
     }
     const QMetaProperty property = adaptor->metaObject()->property(index);
     if (!property.isWritable()) {
-        refuse(message, QDBusError::PropertyReadOnly, QStringLiteral("Property %1 is read-only").arg(property_name));
+        refuse(message, QDBusError::PropertyReadOnly, QStringLiteral("Property %1 is read-only").arg(propertyName));
         return;
     }
     const QVariant written = value.variant();
     const bool isNaN = written.metaType() == QMetaType::fromType<double>() && std::isnan(written.toDouble());
     if (written.metaType() != property.metaType() || isNaN) {
         refuse(message, QDBusError::InvalidArgs,
-               QStringLiteral("%1 takes a value of type %2, and no NaN").arg(property_name,
+               QStringLiteral("%1 takes a value of type %2, and no NaN").arg(propertyName,
                                                                              QLatin1String(property.typeName())));
         return;
     }

@@ -144,9 +144,9 @@ public:
     explicit MprisPropertiesAdaptor(QObject *parent);
 
 public slots:
-    QDBusVariant Get(const QString &interface_name, const QString &property_name, const QDBusMessage &message);
-    QVariantMap GetAll(const QString &interface_name, const QDBusMessage &message);
-    void Set(const QString &interface_name, const QString &property_name, const QDBusVariant &value,
+    QDBusVariant Get(const QString &interfaceName, const QString &propertyName, const QDBusMessage &message);
+    QVariantMap GetAll(const QString &interfaceName, const QDBusMessage &message);
+    void Set(const QString &interfaceName, const QString &propertyName, const QDBusVariant &value,
              const QDBusMessage &message);
 
 private:
