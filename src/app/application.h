@@ -64,6 +64,7 @@ void TApplication::CreateForm(T *&reference)
 {
     auto form = std::make_unique<T>();
     reference = form.get();
+    // Only the main window has a host (TForm2 has no setHost); it gets it before it loads.
     if constexpr (std::is_same_v<T, TForm1>)
         form->setHost(this);
     try {

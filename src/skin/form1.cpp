@@ -19,6 +19,8 @@ public:
     {
         TWinControl *parent = def.parent ? dynamic_cast<TWinControl *>(form_.findChild(def.parent)) : &form_;
         TObject *element = make(def, *parent);
+        // The timer is no control: it gets its name here, and a control
+        // once more through setName, which also tells its peer.
         element->Name = def.name;
         if (auto *control = dynamic_cast<TControl *>(element)) {
             control->setName(def.name);
@@ -67,6 +69,8 @@ private:
         image->AutoSize = def.autoSize;
         image->Stretch = def.stretch;
         if (def.picture) {
+            // Hidden before its picture is set, so that a hidden image lets
+            // its pixels go as soon as they are checked.
             image->setVisible(def.visible);
             image->setJpegPicture(requireSkinPicture(def.picture), def.picture);
         }

@@ -41,41 +41,37 @@ public:
     PipelineDevice(const PipelineDevice &) = delete;
     PipelineDevice &operator=(const PipelineDevice &) = delete;
 
-    // Opens the file and waits until it stands prerolled at its start.
-    // On failure the reason is in lastError() and nothing is held. An
-    // error of the file's own preroll fails its open, also one that comes
-    // along with the preroll's end. `waitingLong` is called once when the
-    // wait has lasted longer than a moment, and never after open returns.
+    // What each of these does is said in playback/mediadevice.h; the
+    // comments here add what the pipeline makes of it.
+
+    // Stands at its start once prerolled. An error of the file's own
+    // preroll fails its open, also one that comes along with the preroll's
+    // end.
     bool open(const std::string &path, const std::function<void()> &waitingLong) override;
 
-    // Plays on from where the file stands and returns at once.
     void play() override;
-    // Halts where it is; stop() and pause() differ only in the state they report.
     void stop() override;
     void pause() override;
-    // Halts, then moves to the position (clamped to the file) and waits there.
+    // Waits until the pipeline stands at the new position.
     void seekTo(int32_t positionMs) override;
     void stepBy(int32_t deltaMs) override;
 
     int32_t positionMs() override;
     int32_t durationMs() override;
     MediaState state() override;
-    // What the last command or query found, without asking anything.
     MediaState knownState() const override { return endOfStream_ || failure_ ? MediaState::Stopped : state_; }
     int32_t knownDurationMs() const override { return durationMs_; }
     int videoStreams() const override { return videoStreams_; }
-    // The open file's tags, as found while it opened.
+    // Found while the file opened.
     const TrackTags &tags() const override { return tags_; }
-    // The playback volume, 0 to 1 (clamped), kept for every file this
-    // device opens; 1 at first.
+    // 1 until set.
     void setVolume(double volume) override;
-    // True while nothing can change the position or the length until the
-    // next command: the file stands halted or at its end, and no message
-    // waits on the bus. Asks the media layer nothing while it plays.
+    // Nothing of the media system on its way: no message waits on the bus.
+    // Asks the pipeline nothing while it plays.
     bool isSettled() const override;
 
-    // Outcome of the most recent command. After an error during playback
-    // every command reports that error, until play starts again.
+    // After an error during playback every command reports that error,
+    // until play starts again.
     const MediaError &lastError() const override { return error_; }
 
 private:
