@@ -1,6 +1,7 @@
 // The main window as made from its definition: layout, stacking, anchors,
 // caption and title, the error box and a failed start-up.
 #include "support/programfixture.h"
+#include "support/skinpictures.h"
 
 #include "app/project1.h"
 #include "toolkit/dispatch.h"

@@ -568,7 +568,8 @@ void TestMediaPlayer::openedFile()
     QVERIFY(length > 0);
     QCOMPARE(player->stepSizeForTests(), length / 10);
     QCOMPARE(player->hasVideoForTests(), video);
-    QVERIFY(!player->CanEject());
+    // A file has no door to open: Eject changes nothing.
+    player->press(TMPBtnType::btEject);
     QCOMPARE(player->Position(), 0);
     QCOMPARE(player->Mode(), TMPModes::mpStopped);
     QCOMPARE(player->Error(), 0);

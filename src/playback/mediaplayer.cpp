@@ -119,8 +119,6 @@ void TMediaPlayer::Open()
     device_ = std::move(device);
     stepSize_ = device_->durationMs() / 10;
     hasVideo_ = device_->videoStreams() > 0;
-    // Files have no door to open.
-    canEject_ = false;
 }
 
 const TrackTags &TMediaPlayer::tags() const

@@ -63,9 +63,9 @@ public:
     // nothing is open, or the file stands halted or at its end with no
     // message of the media system on its way.
     bool isSettled();
+    // What the last Open found, for tests to check.
     int32_t stepSizeForTests() const { return stepSize_; }
     bool hasVideoForTests() const { return hasVideo_; }
-    bool CanEject() const { return canEject_; }
     // The open file's tags; empty when nothing is open.
     const TrackTags &tags() const;
     // The playback volume, 0 (silence) to 1 (the file's own level): clamped
@@ -133,9 +133,11 @@ private:
     std::optional<Told> told_;
 
     std::unique_ptr<MediaDevice> device_;
+    // Set by each Open: how far Step and Back move, and whether they move
+    // at all. A file has no door, so there is no eject flag: btEject only
+    // checks that a file is open.
     int32_t stepSize_ = 0;
     bool hasVideo_ = false;
-    bool canEject_ = false;
     double volume_ = 1.0;
     int error_ = 0;
     std::string errorMessage_;

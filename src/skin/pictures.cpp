@@ -9,8 +9,3 @@ std::string_view requireSkinPicture(const std::string &name)
         throw EInvalidGraphic("Зображення «" + name + "» відсутнє");
     return bytes;
 }
-
-TBitmap loadSkinPicture(const std::string &name)
-{
-    return decodeJpeg(requireSkinPicture(name), name);
-}

@@ -2,8 +2,6 @@
 // The skin's pictures, held in the program as the JPEG files they were
 // made as.
 
-#include "toolkit/picture.h"
-
 #include <string>
 #include <string_view>
 
@@ -12,6 +10,3 @@
 std::string_view skinPicture(std::string_view name);
 // The same; raises EInvalidGraphic, naming it, when there is none.
 std::string_view requireSkinPicture(const std::string &name);
-// The named picture decoded; raises EInvalidGraphic when it is missing or
-// damaged.
-TBitmap loadSkinPicture(const std::string &name);
