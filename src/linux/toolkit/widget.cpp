@@ -1,6 +1,6 @@
 #include "widget.h"
 
-#include "accessibility.h"
+#include "accessible.h"
 #include "formpeer.h"
 #include "listboxpeer.h"
 #include "linux/system/filenames.h"

@@ -1,6 +1,6 @@
 #include "desktop.h"
 
-#include "windows/toolkit/forms.h"
+#include "windows/toolkit/formpeer.h"
 #include "mediakeys.h"
 #include "taskbar.h"
 #include "skin/form1.h"

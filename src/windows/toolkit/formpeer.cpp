@@ -7,7 +7,7 @@
 // entry; the others are owned by their owner form and have none.
 #include "childwindow.h"
 #include "dpi.h"
-#include "forms.h"
+#include "formpeer.h"
 #include "surface.h"
 #include "windows/system/text.h"
 #include "window.h"

@@ -1,7 +1,7 @@
 // The application shell: the message loop, the boxes, the busy pointer.
 // The program's one taskbar entry is its main window's (see formpeer.cpp),
 // so the title needs no window of its own.
-#include "forms.h"
+#include "formpeer.h"
 #include "surface.h"
 #include "windows/system/text.h"
 #include "window.h"

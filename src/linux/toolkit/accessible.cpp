@@ -1,4 +1,4 @@
-#include "accessibility.h"
+#include "accessible.h"
 
 #include "drawnpeers.h"
 #include "linux/system/filenames.h"
