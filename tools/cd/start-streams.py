@@ -253,9 +253,16 @@ def main():
     subprocess.run(["install", "-m", "0755", unpack, os.path.join(start, "unpack")], check=True)
     subprocess.run(["strip", os.path.join(start, "unpack")], check=True)
 
-    # What a start from the disc reads, in the order it reads it.
+    # What a start from the disc reads, in the order it reads it on a
+    # desktop that holds the common libraries: ICU's data, which the player
+    # maps from the disc as it starts, right after what every start needs,
+    # so that the drive goes on reading there; then the streams of the
+    # libraries a host may hold, which such a desktop passes by.
+    icu_data = sorted(p for p in os.listdir(os.path.join(folder, "lib"))
+                      if p.startswith("libicudata.so") and not os.path.islink(os.path.join(folder, "lib", p)))
     with open(os.path.join(folder, "STARTSET"), "w") as file:
         file.write("GLIBC\nstart/unpack\nstart/MANIFEST.xz\nstart/main.tar.xz\n")
+        file.writelines(f"lib/{p}\n" for p in icu_data)
         file.writelines(f"start/{s}.tar.xz\n" for s in ordered)
     always_bytes = os.path.getsize(jobs[0][1])
     print(f"[player] the start set: {len(in_set)} files in {len(jobs)} streams; "
