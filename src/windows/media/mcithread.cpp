@@ -42,9 +42,7 @@ void runJob(Job &job)
 }
 
 // The MCI thread's message-only window: each message posted to it with
-// runMessage carries a job. It is made while the window's thread waits
-// for it (mciThreadWindow), so the program's window classes are never
-// registered on two threads at once.
+// runMessage carries a job.
 class JobWindow : public Window {
 public:
     JobWindow() { create(0, messageWindowClassName, L"", 0, {}, HWND_MESSAGE); }

@@ -16,29 +16,31 @@ HINSTANCE programInstance()
 
 void registerWindowClasses()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    const struct {
-        const wchar_t *name;
-        LPCWSTR cursor;
-    } classes[] = {
-        // The containers choose the cursor themselves, element by element.
-        {formClassName, nullptr},
-        {panelClassName, nullptr},
-        {playerBarClassName, IDC_ARROW},
-        {messageWindowClassName, nullptr},
-    };
-    for (const auto &kind : classes) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &Window::procedure;
-        windowClass.hInstance = programInstance();
-        windowClass.lpszClassName = kind.name;
-        windowClass.hCursor = kind.cursor ? LoadCursorW(nullptr, kind.cursor) : nullptr;
-        RegisterClassExW(&windowClass);
-    }
+    // Once, whichever thread makes the first window (the window's thread or
+    // the MCI thread's): a local static's first use is thread-safe.
+    static const bool registered = [] {
+        const struct {
+            const wchar_t *name;
+            LPCWSTR cursor;
+        } classes[] = {
+            // The containers choose the cursor themselves, element by element.
+            {formClassName, nullptr},
+            {panelClassName, nullptr},
+            {playerBarClassName, IDC_ARROW},
+            {messageWindowClassName, nullptr},
+        };
+        for (const auto &kind : classes) {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = &Window::procedure;
+            windowClass.hInstance = programInstance();
+            windowClass.lpszClassName = kind.name;
+            windowClass.hCursor = kind.cursor ? LoadCursorW(nullptr, kind.cursor) : nullptr;
+            RegisterClassExW(&windowClass);
+        }
+        return true;
+    }();
+    (void)registered;
 }
 
 bool isProgramWindow(HWND window)
