@@ -112,10 +112,14 @@ void PlayerLeaksTest::reopeningLeavesNoObjectsOfEarlierPipelines()
     g_signal_emit_by_name(tracer, "activity-start-tracking");
     for (int i = 0; i < 5; ++i)
         round();
-    const QMap<QString, int> left = netObjects(tracer);
+    // A pipeline given up is gone once its streaming threads have ended,
+    // and a thread of the task pool lets its task go only as it ends: on a
+    // busy machine that can come a little after the next open. What is
+    // left over by a leak stays.
+    QMap<QString, int> left;
+    QTRY_VERIFY2_WITH_TIMEOUT((left = netObjects(tracer)).isEmpty(), qPrintable(describe(left)), 5000);
     g_signal_emit_by_name(tracer, "activity-stop-tracking");
     gst_object_unref(tracer);
-    QVERIFY2(left.isEmpty(), qPrintable(describe(left)));
 }
 
 QTEST_MAIN(PlayerLeaksTest)
